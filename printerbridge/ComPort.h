@@ -1,0 +1,64 @@
+#pragma once
+// The abstract printer port. One object per open connection; the natives drive it through
+// the virtual operations below without knowing the transport behind it.
+//
+// Set-up operations (InitUSBSN, Init, Open) return false on failure; transfer operations
+// return the bytes moved and set *dwErr to 1 on a hard failure. Either way the reason is
+// left in m_strLastError, which every transport empties at the start of an operation that
+// can fail. The base versions do nothing and report failure without touching either.
+//
+// A port object is not thread-safe: one port must not be used by two calls at once.
+// Destroying a port releases the object only; the device is closed by Close alone, and
+// Close is safe to call more than once.
+
+#include <cstddef>
+
+enum PortType : long
+{
+    PORT_TYPE_USB = 0,
+    PORT_TYPE_SERIAL = 1,
+    PORT_TYPE_TCP = 2,
+};
+
+class CComPort
+{
+public:
+    static constexpr size_t LAST_ERROR_SIZE = 1024;
+    static constexpr long DEFAULT_TIMEOUT_MS = 1000;
+    static constexpr long DEFAULT_MAX_PACKET_SIZE = 1000;
+
+    virtual ~CComPort() = default;
+
+    // The slot order below is part of the port's contract; new operations go at the end.
+    virtual bool InitUSBSN(const char* strSerialNumber);
+    virtual bool Init(const char* strProductId, const char* strIndex);
+    virtual bool Init(const char* strPortName, int iBaudRate, int iFlowControl, short wVirtualPort,
+                      int iSettings);
+    virtual bool Init(const char* strHost, int iTcpPort);
+    virtual bool Open();
+    virtual bool Close();
+    virtual unsigned long Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr);
+    virtual unsigned long Read(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr);
+    virtual void CleanTX();
+    virtual void CleanRX();
+    virtual void SetTimeoutTX(int iMilliseconds);
+    virtual void SetTimeoutRX(int iMilliseconds);
+    virtual unsigned long GetTimeoutRX();
+
+    long GetPortType() const { return m_lPortType; }
+    const char* GetLastError() const { return m_strLastError; }
+
+protected:
+    explicit CComPort(long lPortType);
+
+    // Empties the last-error text; transports call it when an operation that can fail starts.
+    void ClearLastError() { m_strLastError[0] = '\0'; }
+    // Writes a printf-style reason into the last-error text, cut to fit.
+    void SetLastError(const char* pstrFormat, ...) __attribute__((format(printf, 2, 3)));
+
+    long m_lPortType;
+    char m_strLastError[LAST_ERROR_SIZE];
+    long m_lTimeoutTX;
+    long m_lTimeoutRX;
+    long m_lMaxPacketSize;
+};

@@ -1,0 +1,62 @@
+#include "LogLine.h"
+
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+
+namespace LogLine
+{
+size_t FormatTimeStamp(char* pBuffer, size_t dwCapacity, const struct timeval& tv)
+{
+    struct tm lt;
+    time_t seconds = tv.tv_sec;
+    localtime_r(&seconds, &lt);
+    int n = snprintf(pBuffer, dwCapacity, "[%d/%02d/%02d %02d:%02d:%02d.%03ld]", lt.tm_year + 1900, lt.tm_mon + 1,
+                     lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec, static_cast<long>(tv.tv_usec / 1000));
+    if (n < 0)
+        return 0;
+    return static_cast<size_t>(n) < dwCapacity ? static_cast<size_t>(n) : dwCapacity - 1;
+}
+
+size_t FormatLine(char* pBuffer, size_t dwCapacity, const struct timeval& tv, const char* strFunction,
+                  const char* strText)
+{
+    static const char kEnding[] = "\r\n";
+    const size_t dwRoom = dwCapacity - sizeof kEnding;  // what the stamp, name and text may fill
+
+    size_t len = FormatTimeStamp(pBuffer, dwRoom + 1, tv);
+    int n = snprintf(pBuffer + len, dwRoom + 1 - len, "[%s]%s", strFunction, strText);
+    if (n > 0)
+        len += static_cast<size_t>(n) < dwRoom - len ? static_cast<size_t>(n) : dwRoom - len;
+    memcpy(pBuffer + len, kEnding, sizeof kEnding);
+    return len + sizeof kEnding - 1;
+}
+
+void AppendToFile(FILE*& rFile, const char* strPath, const char* strLine, const char* strOpenError,
+                  void (*pfnVideo)(const char*))
+{
+    if (rFile == nullptr)
+        rFile = fopen(strPath, "ab");
+    if (rFile == nullptr) {
+        pfnVideo(strOpenError);
+        return;
+    }
+
+    size_t dwWritten = fwrite(strLine, strlen(strLine), 1, rFile);
+    if (dwWritten != 1) {
+        char strError[64];
+        snprintf(strError, sizeof strError, "Error while writing to file: fwrite error (code = %d)",
+                 static_cast<int>(dwWritten));
+        pfnVideo(strError);
+        fclose(rFile);
+        rFile = nullptr;
+        return;
+    }
+
+    int32_t lSize = static_cast<int32_t>(ftell(rFile));
+    fclose(rFile);
+    rFile = nullptr;
+    if (lSize > MAX_LOG_FILE_SIZE)
+        remove(strPath);
+}
+}  // namespace LogLine

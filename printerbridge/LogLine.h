@@ -1,0 +1,29 @@
+#pragma once
+// The log line format and the append-then-check-size file handling that both libraries'
+// loggers share. Lines are built in the caller's fixed buffer; a text too long for it is
+// cut, and the line ending always survives the cut.
+
+#include <sys/time.h>
+
+#include <cstddef>
+#include <cstdio>
+
+namespace LogLine
+{
+// Files that grow past this many bytes are deleted after the line that took them there.
+constexpr long MAX_LOG_FILE_SIZE = 5242880;
+
+// "[Y/MM/DD hh:mm:ss.mmm]" in local time; returns its length.
+size_t FormatTimeStamp(char* pBuffer, size_t dwCapacity, const struct timeval& tv);
+
+// "[Y/MM/DD hh:mm:ss.mmm][function]text\r\n"; returns its length. dwCapacity >= 3.
+size_t FormatLine(char* pBuffer, size_t dwCapacity, const struct timeval& tv, const char* strFunction,
+                  const char* strText);
+
+// Appends one finished line to the file at strPath (opened into rFile and closed again),
+// then deletes the file if the line took it past MAX_LOG_FILE_SIZE. Failures go to
+// pfnVideo: strOpenError when the file cannot be opened, a "fwrite error" text when the
+// write is short.
+void AppendToFile(FILE*& rFile, const char* strPath, const char* strLine, const char* strOpenError,
+                  void (*pfnVideo)(const char*));
+}  // namespace LogLine

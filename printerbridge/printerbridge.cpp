@@ -1,0 +1,39 @@
+// Library start-up and the logging native. The port, transfer and text natives live in
+// the files beside this one.
+
+#include "CLog.h"
+#include "JniSupport.h"
+#include "PortTable.h"
+#include "Version.h"
+
+#include <jni.h>
+
+#include <string>
+
+// The JVM gives the library no load hook of its own, so the loader's constructor empties
+// the port table before Java can call any native. The destructor deliberately does
+// nothing: ports still open at unload stay open until the process ends.
+extern "C" __attribute__((constructor, visibility("default"))) void printerbridge_load()
+{
+    PortTable::Clear();
+}
+
+extern "C" __attribute__((destructor, visibility("default"))) void printerbridge_unload() {}
+
+extern "C" JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_SetLogType(JNIEnv* env, jobject, jint jLogType,
+                                                                              jboolean jEnable, jstring jFolder)
+{
+    static const char* const kNative = "Java_com_kv_services_nat_nativef_SetLogType";
+    static const char* const kStars = "*****************************************";
+
+    std::string strFolder;
+    const char* pFolder = "";
+    if (jLogType == 2)
+        pFolder = JniSupport::CopyString(env, jFolder, strFolder) ? strFolder.c_str() : nullptr;
+
+    CCLog::SetLogEnable(static_cast<unsigned long>(static_cast<long>(jLogType)), JniSupport::IsTrue(jEnable),
+                        pFolder);
+    CCLog::WriteLog(kNative, kStars);
+    CCLog::WriteLogP(kNative, "            SO Version: %s", PRINTERBRIDGE_VERSION);
+    CCLog::WriteLog(kNative, kStars);
+}

@@ -1,0 +1,104 @@
+#include "LogLine.h"
+
+#include "LogTestSupport.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+TEST(LogLineFormat, StampNameTextAndCrLf)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    struct timeval tv {};
+    tv.tv_sec = 1797244259;  // 2026/12/14 10:30:59 UTC
+    tv.tv_usec = 7999;
+    char buffer[1024];
+    const size_t len = LogLine::FormatLine(buffer, sizeof buffer, tv, "Fn", "text");
+    EXPECT_STREQ(buffer, "[2026/12/14 10:30:59.007][Fn]text\r\n");
+    EXPECT_EQ(len, strlen(buffer));
+}
+
+TEST(LogLineFormat, CutKeepsTheEndingInsideTheBuffer)
+{
+    struct timeval tv {};
+    char buffer[64];
+    memset(buffer, '#', sizeof buffer);
+    const std::string strText(200, 't');
+    const size_t len = LogLine::FormatLine(buffer, 40, tv, "Fn", strText.c_str());
+    EXPECT_EQ(len, 39u);
+    EXPECT_EQ(std::string(buffer + 37, 3), std::string("\r\n\0", 3));
+    EXPECT_EQ(buffer[40], '#');
+}
+
+class AppendToFileTest : public testing::Test
+{
+protected:
+    static void Video(const char* strLine) { s_messages.push_back(strLine); }
+
+    void SetUp() override { s_messages.clear(); }
+    void Append(const std::string& strLine) { LogLine::AppendToFile(m_pFile, m_strPath.c_str(), strLine.c_str(), "cannot open", Video); }
+    void PresetSize(uintmax_t size)
+    {
+        { std::ofstream touch(m_strPath); }
+        fs::resize_file(m_strPath, size);
+    }
+
+    static std::vector<std::string> s_messages;
+    TempDir m_dir;
+    std::string m_strPath = m_dir / "log.txt";
+    FILE* m_pFile = nullptr;
+};
+std::vector<std::string> AppendToFileTest::s_messages;
+
+TEST_F(AppendToFileTest, AppendsAndClosesAfterEveryLine)
+{
+    Append("one\r\n");
+    Append("two\r\n");
+    EXPECT_EQ(ReadFile(m_strPath), "one\r\ntwo\r\n");
+    EXPECT_EQ(m_pFile, nullptr);
+    EXPECT_TRUE(s_messages.empty());
+}
+
+TEST_F(AppendToFileTest, FileOfExactlyTheLimitStays)
+{
+    PresetSize(LogLine::MAX_LOG_FILE_SIZE - 10);
+    Append(std::string(10, 'x'));
+    EXPECT_EQ(fs::file_size(m_strPath), static_cast<uintmax_t>(LogLine::MAX_LOG_FILE_SIZE));
+}
+
+TEST_F(AppendToFileTest, LineThatCrossesTheLimitGoesWithTheFile)
+{
+    PresetSize(5242800);
+    Append(std::string(100, 'x'));
+    EXPECT_FALSE(fs::exists(m_strPath));
+    Append("next\r\n");
+    EXPECT_EQ(ReadFile(m_strPath), "next\r\n");
+}
+
+TEST_F(AppendToFileTest, UnopenablePathReportsAndLosesTheLine)
+{
+    fs::create_directory(m_strPath);
+    Append("lost\r\n");
+    EXPECT_EQ(s_messages, (std::vector<std::string>{"cannot open"}));
+    EXPECT_EQ(m_pFile, nullptr);
+}
+
+TEST_F(AppendToFileTest, ShortWriteReportsTheItemCountAndCloses)
+{
+    m_pFile = fopen("/dev/full", "ab");  // every write fails with ENOSPC once flushed
+    ASSERT_NE(m_pFile, nullptr);
+    setvbuf(m_pFile, nullptr, _IONBF, 0);
+    Append("lost\r\n");
+    EXPECT_EQ(s_messages, (std::vector<std::string>{"Error while writing to file: fwrite error (code = 0)"}));
+    EXPECT_EQ(m_pFile, nullptr);
+}
+}  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// A JNIEnv of our own for native unit tests that call the natives without a JVM. Only the
+// JNI functions the natives use are implemented; every other slot aborts the test process
+// with the slot's index, so a native that starts using a new JNI function fails loudly.
+//
+// Java objects are stand-ins owned by the FakeJni: strings, and thrown exceptions recorded
+// with their class name and message.
+
+#include <jni.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class FakeJni
+{
+public:
+    FakeJni();
+    ~FakeJni();
+    FakeJni(const FakeJni&) = delete;
+    FakeJni& operator=(const FakeJni&) = delete;
+
+    JNIEnv* env() { return &m_env; }
+
+    // A Java string holding the given modified UTF-8 characters.
+    jstring NewString(const std::string& strChars);
+    // The characters of a string the native created (NewStringUTF).
+    static std::string StringValue(jstring jString);
+
+    bool HasPendingException() const { return m_bPending; }
+    const std::string& ExceptionClass() const { return m_strExceptionClass; }
+    const std::string& ExceptionMessage() const { return m_strExceptionMessage; }
+    void ClearException();
+
+    // Characters handed out by GetStringUTFChars and not yet given back.
+    int OutstandingStringChars() const { return m_iOutstandingChars; }
+
+private:
+    static FakeJni& Self(JNIEnv* env);
+
+    static jclass JNICALL FindClass(JNIEnv* env, const char* name);
+    static jint JNICALL ThrowNew(JNIEnv* env, jclass cls, const char* msg);
+    static jboolean JNICALL ExceptionCheck(JNIEnv* env);
+    static void JNICALL ExceptionClear(JNIEnv* env);
+    static void JNICALL DeleteLocalRef(JNIEnv* env, jobject obj);
+    static const char* JNICALL GetStringUTFChars(JNIEnv* env, jstring str, jboolean* isCopy);
+    static void JNICALL ReleaseStringUTFChars(JNIEnv* env, jstring str, const char* chars);
+    static jstring JNICALL NewStringUTF(JNIEnv* env, const char* utf);
+
+    JNINativeInterface_ m_functions;
+    JNIEnv m_env;
+    std::vector<std::unique_ptr<std::string>> m_objects;  // strings and class names
+    bool m_bPending = false;
+    std::string m_strExceptionClass;
+    std::string m_strExceptionMessage;
+    int m_iOutstandingChars = 0;
+};

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the libraries and runs every test: the unit tests and the JVM tests on the
+# reference build, then the unit tests again on an AddressSanitizer + UBSan build.
+# Exits non-zero when anything fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/setup.sh
+
+jobs=$(nproc)
+status=0
+
+run_suite() {
+  local name=$1 dir=$2; shift 2
+  echo "== $name: configure and build"
+  cmake -S . -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+  cmake --build "$dir" -j "$jobs"
+  echo "== $name: tests"
+  (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 300 "${CTEST_ARGS[@]}")
+}
+
+mkdir -p build
+CTEST_ARGS=()
+run_suite "reference build" build/main || status=1
+
+CTEST_ARGS=(-L unit)
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  run_suite "sanitizer build" build/asan -DPB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug || status=1
+
+if [ "$status" = 0 ]; then echo "== all test suites passed"; else echo "== some test suites FAILED"; fi
+exit "$status"
