@@ -4,6 +4,7 @@ import java.io.ByteArrayOutputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.Arrays;
 import java.util.List;
 
 /**
@@ -80,6 +81,10 @@ public final class PrinterDemo {
             System.out.print(dump(received));
             System.out.println("As a printer reads them:");
             System.out.print(asCommands(received));
+            if (!Arrays.equals(received, job)) {
+                System.out.println("The printer received other bytes than were sent!");
+                status = 1;
+            }
             emulator.close();
         } else {
             System.out.println("Sent to " + host + ":" + port + ", " + job.length + " bytes:");
