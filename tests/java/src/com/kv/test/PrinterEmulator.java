@@ -93,23 +93,17 @@ public final class PrinterEmulator implements AutoCloseable {
     private final Deque<List<Cue>> scripts = new ArrayDeque<>();
     private final List<Connection> connections = new ArrayList<>();
     private final List<Socket> sockets = new ArrayList<>();
-    private final Thread acceptor;
 
-    private PrinterEmulator(int port) throws IOException {
-        server = new ServerSocket(port, 50, InetAddress.getByName("127.0.0.1"));
-        acceptor = new Thread(this::acceptLoop, "printer-emulator-accept");
+    private PrinterEmulator() throws IOException {
+        server = new ServerSocket(0, 50, InetAddress.getByName("127.0.0.1"));
+        Thread acceptor = new Thread(this::acceptLoop, "printer-emulator-accept");
         acceptor.setDaemon(true);
         acceptor.start();
     }
 
     /** A printer on a free port of 127.0.0.1. */
     public static PrinterEmulator start() throws IOException {
-        return new PrinterEmulator(0);
-    }
-
-    /** A printer on the given port of 127.0.0.1. */
-    public static PrinterEmulator start(int port) throws IOException {
-        return new PrinterEmulator(port);
+        return new PrinterEmulator();
     }
 
     public int port() {
@@ -129,14 +123,6 @@ public final class PrinterEmulator implements AutoCloseable {
     /** Everything connection {@code index} has received so far. */
     public synchronized byte[] received(int index) {
         return connections.get(index).received.toByteArray();
-    }
-
-    /** Everything all connections have received, in the order of the connections. */
-    public synchronized byte[] received() {
-        ByteArrayOutputStream all = new ByteArrayOutputStream();
-        for (Connection c : connections)
-            all.writeBytes(c.received.toByteArray());
-        return all.toByteArray();
     }
 
     /** Waits until connection {@code index} exists and has received at least {@code count} bytes. */
@@ -162,11 +148,6 @@ public final class PrinterEmulator implements AutoCloseable {
                 throw new AssertionError("printer emulator: connection " + index + " did not end");
             wait(left);
         }
-    }
-
-    /** Whether connection {@code index} has ended. */
-    public synchronized boolean ended(int index) {
-        return connections.get(index).ended;
     }
 
     @Override
