@@ -13,6 +13,7 @@ sys.path.insert(0, HERE)
 
 import charset  # noqa: E402
 import handdrawn  # noqa: E402
+import sheet  # noqa: E402
 import sources  # noqa: E402
 from emit import cpp_source  # noqa: E402
 from fit import fit  # noqa: E402
@@ -91,7 +92,6 @@ def main():
             continue
         with open(path, 'w', encoding='utf-8') as f:
             f.write(text)
-        import sheet
         os.makedirs(os.path.dirname(sheet_path(width)), exist_ok=True)
         sheet.write(sheet_path(width), width, [(cp, cell) for cp, _, _, cell in records])
         print('wrote %s (%d glyphs) and its contact sheet' % (os.path.relpath(path, REPO),
