@@ -11,8 +11,10 @@ with the joining stroke three rows above its baseline: it is set two rows lower 
 emboldened by one row downwards, which brings that stroke onto rows 14 and 15 and gives
 it Noto's two-row weight.
 
-Kana, CJK punctuation and ideographs: Noto Sans CJK JP, its em box condensed to the cell
-width and set on rows 2 to 21, so that punctuation keeps its place in the em box. The
+Kana, CJK punctuation and ideographs: Noto Sans CJK JP at 20 pixels per em, condensed to
+the cell width, its em box on rows 2 to 22 (baseline under row 19), placed by its advance so
+that punctuation keeps its place in the em box; the voicing marks U+3099 and U+309A, which
+print over the kana before them, go to the upper right. The
 24-dot font sets the em box on all 24 rows; the ideographs Noto lacks come from Unifont at
 the same size.
 
@@ -23,9 +25,9 @@ across cells.
 """
 
 import unicodedata
+from dataclasses import dataclass
 
 import freetype
-from dataclasses import dataclass
 
 from raster import HEIGHT, Cell, MissingGlyph, render
 
@@ -130,7 +132,7 @@ def draw_arabic(fonts, width, code_point, adjust=NORMAL):
     except MissingGlyph:
         face = fonts['unifont']
         ink = condensed(face, code_point, UNIFONT_EM * adjust.scale_x,
-                        UNIFONT_EM * adjust.scale_y, width - 1)
+                        UNIFONT_EM * adjust.scale_y, width, adjust.lower_by)
         baseline = UNIFONT_BASELINE
         dots = embolden(ink.dots)
     x0 = min(x for x, _ in dots)
@@ -172,7 +174,6 @@ def draw_em_box(face, width, code_point, size_x, size_y, baseline, adjust):
 def draw_cjk(fonts, width, code_point, adjust=NORMAL):
     size_x = min(CJK_EM, width + 0.5)
     if unicodedata.combining(chr(code_point)) and adjust.left is None:
-        # The voicing marks print over the kana before them, at its upper right.
         ink = render(fonts['cjk'], code_point, size_x, CJK_EM)
         adjust = Adjust(adjust.scale_x, adjust.scale_y, adjust.shift_y, adjust.lower_by,
                         width - ink.width())
