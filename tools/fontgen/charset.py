@@ -73,9 +73,10 @@ def coverage(width):
 
 
 # (width, code point) -> (margins the strip must have, header stored instead), each as
-# (left, right, top, bottom). The renderer places a following mark by the stored header, so
-# these records keep the header that printed output has always been laid out with; their
-# strips are fitted so that only the one differing field parts from the strip's margins.
+# (left, right, top, bottom). These records store a header that differs from their strip's
+# margins in one field. The renderer uses a stored header as it finds it (it decides where a
+# following mark goes and what glyph metrics Java gets back), so the values must be exactly
+# these; the strips are fitted so that the other three fields equal the strip's margins.
 STORED_HEADER_EXCEPTIONS = {
     (10, 0x06D2): ((0, 0, 11, 3), (0, 0, 11, 0)),
     (10, 0x06D3): ((0, 0, 6, 3), (0, 0, 6, 0)),
