@@ -6,6 +6,7 @@
 #include <sys/time.h>
 
 #include <cstdarg>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -20,6 +21,10 @@ FILE* CCLog::m_TextFileHex = nullptr;
 namespace
 {
 std::mutex g_logLock;
+// Mirrors IsOn() outside the lock, so that a call while logging is off returns before it
+// formats anything or takes the lock: the transports log twice per 1000-byte send. Lines
+// are still written only after IsOn() has been checked again under the lock.
+std::atomic<bool> g_bLogOn{false};
 
 constexpr unsigned long LOG_TYPE_OFF = 0;
 constexpr unsigned long LOG_TYPE_CONSOLE = 1;
@@ -50,6 +55,12 @@ bool BuildPath(char* pPath, const char* strFolder, const char* strFileName)
 void CCLog::SetLogEnable(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
 {
     std::lock_guard<std::mutex> lock(g_logLock);
+    SetLogEnableLocked(dwtype, bLogDataToo, strLogPath);
+    g_bLogOn.store(IsOn(), std::memory_order_release);
+}
+
+void CCLog::SetLogEnableLocked(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
+{
     m_dwLogType = dwtype;
     if (dwtype == LOG_TYPE_OFF)
         return;
@@ -79,12 +90,16 @@ void CCLog::SetLogEnable(unsigned long dwtype, bool bLogDataToo, const char* str
 
 void CCLog::WriteLog(const char* strMainClassName, const char* strLine)
 {
+    if (!g_bLogOn.load(std::memory_order_acquire))
+        return;
     std::lock_guard<std::mutex> lock(g_logLock);
     WriteLogLocked(strMainClassName, strLine);
 }
 
 void CCLog::WriteLogP(const char* strMainClassName, const char* pstrFormat, ...)
 {
+    if (!g_bLogOn.load(std::memory_order_acquire))
+        return;
     char strText[BUFFER_SIZE];
     va_list args;
     va_start(args, pstrFormat);
@@ -96,6 +111,8 @@ void CCLog::WriteLogP(const char* strMainClassName, const char* pstrFormat, ...)
 void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, const unsigned char* bBuffer,
                          unsigned long dwBufferSize, unsigned char direction)
 {
+    if (!g_bLogOn.load(std::memory_order_acquire))
+        return;
     std::lock_guard<std::mutex> lock(g_logLock);
     if (!IsOn())
         return;
