@@ -39,6 +39,17 @@ struct timeval Now()
     return tv;
 }
 
+// " %02X" of one byte, without printf: a logged print job formats two cells per byte, and
+// printf took most of the time the logger spends outside the file system.
+size_t FormatHexCell(char* pCell, unsigned char b)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    pCell[0] = ' ';
+    pCell[1] = kDigits[b >> 4];
+    pCell[2] = kDigits[b & 0x0F];
+    return 3;
+}
+
 // "%" is left out of the character column so that a dump pasted into a format stays inert.
 char DumpChar(unsigned char b) { return (b >= 0x20 && b <= 0x7E && b != '%') ? static_cast<char>(b) : '.'; }
 
@@ -128,7 +139,7 @@ void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, cons
         for (int iStart = 0; iStart < iCount; iStart += HEX_BYTES_PER_LINE) {
             len = static_cast<size_t>(snprintf(strHexLine, sizeof strHexLine, "\t\t\t\t\t\t\t%s", strMark));
             for (int i = iStart; i < iCount && i < iStart + HEX_BYTES_PER_LINE; ++i)
-                len += static_cast<size_t>(snprintf(strHexLine + len, sizeof strHexLine - len, " %02X", bBuffer[i]));
+                len += FormatHexCell(strHexLine + len, bBuffer[i]);
             memcpy(strHexLine + len, "\r\n", 3);
             WriteToFileHex(strHexLine);
         }
@@ -142,12 +153,15 @@ void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, cons
         char strDump[128];
         int len = snprintf(strDump, sizeof strDump, "\t\t\t%04X:", static_cast<unsigned>(iOffset));
         for (int i = 0; i < DUMP_BYTES_PER_LINE; ++i) {
-            if (iOffset + i < iCount)
-                len += snprintf(strDump + len, sizeof strDump - len, " %02X", bBuffer[iOffset + i]);
-            else
-                len += snprintf(strDump + len, sizeof strDump - len, "   ");
+            if (iOffset + i < iCount) {
+                len += static_cast<int>(FormatHexCell(strDump + len, bBuffer[iOffset + i]));
+            } else {
+                memcpy(strDump + len, "   ", 3);
+                len += 3;
+            }
         }
-        len += snprintf(strDump + len, sizeof strDump - len, "   ");
+        memcpy(strDump + len, "   ", 3);
+        len += 3;
         for (int i = 0; i < DUMP_BYTES_PER_LINE && iOffset + i < iCount; ++i)
             strDump[len++] = DumpChar(bBuffer[iOffset + i]);
         memcpy(strDump + len, "\r\n", 3);
