@@ -1,0 +1,4 @@
+#include "ScanLog.h"
+#include "log/CLog.h"
+
+#include <gtest/gtest.h>
