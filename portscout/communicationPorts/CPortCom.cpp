@@ -10,10 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace
 {
-const char* const TTY_CLASS_DIR = "/sys/class/tty/";
+const std::string TTY_CLASS_DIR = "/sys/class/tty/";
 const char* const SERIAL8250_DRIVER = "serial8250";
 }  // namespace
 
@@ -22,17 +23,20 @@ std::list<std::string> PortCom::getComList()
     std::list<std::string> comList;
     std::list<std::string> comList8250;
 
-    struct dirent** namelist = nullptr;
-    int n = scandir(TTY_CLASS_DIR, &namelist, nullptr, nullptr);
-    if (n < 0) {
-        perror("scandir");
+    // One listing of the whole directory, taken before any entry is looked at, then
+    // walked from its end. (opendir/readdir rather than scandir, whose internal opendir
+    // bypasses the interposed file functions that the sysfs test rig relies on.)
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(TTY_CLASS_DIR.c_str())) {
+        while (struct dirent* entry = readdir(dir))
+            names.emplace_back(entry->d_name);
+        closedir(dir);
     } else {
-        while (n-- > 0) {
-            if (strcmp(namelist[n]->d_name, ".") != 0 && strcmp(namelist[n]->d_name, "..") != 0)
-                register_comport(comList, comList8250, std::string(TTY_CLASS_DIR) + namelist[n]->d_name);
-            free(namelist[n]);
-        }
-        free(namelist);
+        perror("scandir");
+    }
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (*it != "." && *it != "..")
+            register_comport(comList, comList8250, TTY_CLASS_DIR + *it);
     }
 
     probe_serial8250_comports(comList, comList8250);

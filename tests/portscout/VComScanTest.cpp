@@ -108,6 +108,17 @@ TEST(VComScan, PassALogsTheIdentityThenSavesAtTheFirstDriverMatch)
         EXPECT_EQ(it->rfind("dirpath: /sys/bus/usb/devices/1-1/", 0), 0u) << *it;
 }
 
+TEST(VComScan, EntryThatVanishedIsPassedOver)
+{
+    Testbed bed;
+    bed.Add(Describe({"1-1", "7a5c", "0100", "VC0001"}));
+    ASSERT_EQ(symlink("../../../devices/gone/1-9", (bed.Root() + "/sys/bus/usb/devices/1-9").c_str()), 0);
+    ScanLog log;
+
+    EXPECT_EQ(Scan().Serials(), std::vector<std::string>{"VC0001"});
+    EXPECT_EQ(Count(log.Of(SCAN), " dirpathhub: /sys/bus/usb/devices/1-9"), 0u);
+}
+
 TEST(VComScan, DeviceOnARootHubIsSeenTwiceAndSavedOnce)
 {
     Testbed bed;
