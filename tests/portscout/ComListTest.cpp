@@ -1,3 +1,4 @@
+#include "SysfsDevices.h"
 #include "Testbed.h"
 #include "communicationPorts/CPortCom.h"
 
@@ -17,21 +18,6 @@ using testing::internal::GetCapturedStderr;
 // The emulated serial8250 ports carry numbers no real machine registers, so that a
 // mistake in the emulation could never reach one of the machine's own ports.
 const char* const UART_PORT = "ttyS91";
-
-// A USB serial adapter: the tty's device is the adapter's port, bound to strDriver.
-void AddUsbSerialTty(Testbed& bed, const std::string& strTty, const std::string& strDriver)
-{
-    const std::string strPort = "/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/" + strTty;
-    bed.Add("P: " + strPort + "\nE: SUBSYSTEM=usb-serial\nL: driver=../../../../../../../bus/usb-serial/drivers/" +
-            strDriver + "\n\nP: " + strPort + "/tty/" + strTty + "\nN: " + strTty + "\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/" +
-            strTty + "\nL: device=../../../" + strTty + "\n");
-}
-
-// A tty without a device link, like the virtual consoles.
-void AddVirtualTty(Testbed& bed, const std::string& strTty)
-{
-    bed.Add("P: /devices/virtual/tty/" + strTty + "\nE: SUBSYSTEM=tty\n");
-}
 
 // The listed names, in the reverse of the order the tty class directory is read in.
 std::vector<std::string> ReverseReadOrder(const std::vector<std::string>& names)

@@ -1,4 +1,5 @@
 #include "ScanLog.h"
+#include "SysfsDevices.h"
 #include "Testbed.h"
 #include "communicationPorts/CPortUsb.h"
 
@@ -14,44 +15,6 @@ namespace
 {
 const char* const SCAN = "EnumUSBDevicesVCom";
 const char* const DRIVER = "zelnix";
-const std::string ROOT_HUB = "/devices/pci0000:00/0000:00:14.0/usb1";
-
-// A USB device in sysfs: identity files (none when unset) and interfaces, each with the
-// driver its "driver" link names ("" for no link).
-struct SysfsDevice
-{
-    std::string strName;
-    std::optional<std::string> vid = "7a5c";
-    std::optional<std::string> pid = "0100";
-    std::optional<std::string> serial;
-    std::vector<std::string> interfaceDrivers = {DRIVER};
-    std::string strParent = ROOT_HUB;
-};
-
-std::string Describe(const SysfsDevice& d)
-{
-    const std::string strPath = d.strParent + "/" + d.strName;
-    std::string s = "P: " + strPath + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n";
-    if (d.vid)
-        s += "A: idVendor=" + *d.vid + "\\n\n";
-    if (d.pid)
-        s += "A: idProduct=" + *d.pid + "\\n\n";
-    if (d.serial)
-        s += "A: serial=" + *d.serial + "\\n\n";
-    for (size_t i = 0; i < d.interfaceDrivers.size(); ++i) {
-        s += "\nP: " + strPath + "/" + d.strName + ":1." + std::to_string(i) +
-             "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\n";
-        if (!d.interfaceDrivers[i].empty())
-            s += "L: driver=../../../../../../bus/usb-serial/drivers/" + d.interfaceDrivers[i] + "\n";
-    }
-    return s;
-}
-
-// The root hub of bus 1 ("usb1") with its hub interface.
-void AddRootHub(Testbed& bed)
-{
-    bed.Add(Describe({"usb1", "1d6b", "0002", "0000:00:14.0", {"hub"}, "/devices/pci0000:00/0000:00:14.0"}));
-}
 
 struct Found
 {
@@ -140,7 +103,7 @@ TEST(VComScan, DeviceBehindAFurtherHubIsSeenOnce)
     Testbed bed;
     AddRootHub(bed);
     bed.Add(Describe({"1-1", "05e3", "0608", std::nullopt, {"hub"}}));
-    bed.Add(Describe({"1-1.2", "7a5c", "0100", "VC0002", {DRIVER}, ROOT_HUB + "/1-1"}));
+    bed.Add(Describe({"1-1.2", "7a5c", "0100", "VC0002", {DRIVER}, std::string(ROOT_HUB_PATH) + "/1-1"}));
     ScanLog log;
 
     EXPECT_EQ(Scan().Serials(), std::vector<std::string>{"VC0002"});
