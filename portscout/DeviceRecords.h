@@ -8,6 +8,9 @@
 
 constexpr size_t RECORD_TEXT_SIZE = 1024;
 
+// Records the USB, virtual-COM and network natives allocate; their scans fill no more.
+constexpr uint32_t dwNumMaxDevices = 128;
+
 struct USBDeviceStruct
 {
     uint16_t wVID;  // idVendor

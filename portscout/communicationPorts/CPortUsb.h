@@ -16,8 +16,6 @@
 
 #include <cstdint>
 
-constexpr uint32_t dwNumMaxDevices = 128;
-
 class PortUsb
 {
 public:

@@ -6,15 +6,13 @@
 // The testbed lives in this process: its ioctl handler answers the child's usbfs and tty
 // requests. The child inherits the preload library and UMOCKDEV_DIR, starts in a fresh
 // empty working directory (where the discovery log goes) and, with --not-root, runs with
-// user and group ids 65534 when this process is root.
+// the real user id 65534 when this process is root.
 
 #include "SysfsDevices.h"
 #include "Testbed.h"
 
-#include <grp.h>
 
 #include <linux/serial.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,7 +100,7 @@ int main(int argc, char** argv)
         return Usage();
 
     char strWorkDir[] = "/tmp/portscout-jvm-XXXXXX";
-    if (mkdtemp(strWorkDir) == nullptr || chmod(strWorkDir, 0777) != 0) {
+    if (mkdtemp(strWorkDir) == nullptr) {
         perror("portscout_jvm_testbed: working directory");
         return 2;
     }
@@ -111,7 +109,9 @@ int main(int argc, char** argv)
     if (child == 0) {
         if (chdir(strWorkDir) != 0)
             _exit(127);
-        if (bNotRoot && getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        // Only the real user id changes: the library asks for that one, and the effective
+        // root rights still reach the build tree wherever it lies.
+        if (bNotRoot && getuid() == 0 && setresuid(65534, 0, 0) != 0)
             _exit(127);
         execvp(argv[iCommand + 1], argv + iCommand + 1);
         perror("portscout_jvm_testbed: exec");
