@@ -64,7 +64,8 @@ void AddManyDevices(Testbed& bed)
     for (int i = 0; i < 130; ++i) {
         char strSerial[16];
         snprintf(strSerial, sizeof strSerial, "%03d", i);
-        bed.AddUsbDevice({MAKER, static_cast<uint16_t>(i + 1), {PRINTER}, u"ZR-" + std::u16string(strSerial, strSerial + 3)});
+        const std::u16string serial(strSerial, strSerial + 3);
+        bed.AddUsbDevice({MAKER, static_cast<uint16_t>(i + 1), {PRINTER}, u"ZR-" + serial});
         bed.Add(Describe({"3-" + std::to_string(i + 1), "7a5c", "0100", std::string("VC-") + strSerial, {VCOM_DRIVER},
                           VCOM_HUB}));
     }

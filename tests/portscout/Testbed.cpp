@@ -136,7 +136,8 @@ void Testbed::AddSerial8250Port(const std::string& strName, int iPortType, bool 
 {
     const std::string strNode = "/dev/" + strName;
     if (!m_bSerial8250Added) {
-        Add("P: /devices/platform/serial8250\nE: SUBSYSTEM=platform\nL: driver=../../bus/platform/drivers/serial8250\n");
+        Add("P: /devices/platform/serial8250\nE: SUBSYSTEM=platform\n"
+            "L: driver=../../bus/platform/drivers/serial8250\n");
         m_bSerial8250Added = true;
     }
     Add("P: /devices/platform/serial8250/tty/" + strName + "\nN: " + strName +

@@ -47,27 +47,34 @@ TEST(VComScan, WithoutUsbInSysfsFindsNothing)
     EXPECT_EQ(Scan().dwCount, 0u);
 }
 
-TEST(VComScan, PassALogsTheIdentityThenSavesAtTheFirstDriverMatch)
+TEST(VComScan, EntryLogsItsIdentityThenSavesAtTheFirstDriverMatch)
 {
     Testbed bed;
     bed.Add(Describe({"1-1", "7a5c", "0100", "VC0001", {"usb-storage", DRIVER}, "/devices/virtual/hub"}));
     ScanLog log;
 
     EXPECT_EQ(Scan().Serials(), std::vector<std::string>{"VC0001"});
+    // The lines of the device's own entry, up to the walk's next entry (its interfaces
+    // have entries of their own).
     std::vector<std::string> lines = log.Of(SCAN);
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
+    auto begin = std::find(lines.begin(), lines.end(), " dirpathhub: /sys/bus/usb/devices/1-1");
+    ASSERT_NE(begin, lines.end());
+    auto end = std::find_if(begin + 1, lines.end(),
+                            [](const std::string& line) { return line.rfind(" dirpathhub: ", 0) == 0; });
+    const std::vector<std::string> entry(begin, end);
+    ASSERT_GE(entry.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(entry.begin(), entry.begin() + 4),
               (std::vector<std::string>{" dirpathhub: /sys/bus/usb/devices/1-1", " lVid: 31324", " lPid: 256",
                                         " sn: VC0001"}));
-    EXPECT_EQ(Count(lines, " drvname: zelnix"), 1u);
-    EXPECT_EQ(Count(lines, " drvname: usb-storage"), 1u);
-    auto match = std::find(lines.begin(), lines.end(), " driver name found!");
-    ASSERT_NE(match, lines.end());
-    ASSERT_NE(match + 1, lines.end());
+    auto match = std::find(entry.begin(), entry.end(), " driver name found!");
+    ASSERT_NE(match, entry.end());
+    EXPECT_EQ(Count(entry, " drvname: zelnix"), 1u);
+    for (auto it = entry.begin() + 4; it != match; ++it)
+        EXPECT_EQ(it->rfind(" drvname: ", 0), 0u) << *it;
+    ASSERT_NE(match + 1, entry.end());
     EXPECT_EQ(*(match + 1), " Device Saved into the array");
-    // Then pass B looks at the subdirectories, none of them below a root hub, until the
-    // walk moves on to the next entry (the interfaces have entries of their own).
-    for (auto it = match + 2; it != lines.end() && it->rfind(" dirpathhub: ", 0) != 0; ++it)
+    // Then the subdirectories are looked at as root-hub children; none is one.
+    for (auto it = match + 2; it != entry.end(); ++it)
         EXPECT_EQ(it->rfind("dirpath: /sys/bus/usb/devices/1-1/", 0), 0u) << *it;
 }
 
@@ -110,7 +117,7 @@ TEST(VComScan, DeviceBehindAFurtherHubIsSeenOnce)
     EXPECT_EQ(Count(log.Of(SCAN), " driver name found!"), 1u);
 }
 
-TEST(VComScan, PassBFindsARootHubChildWithoutAnEntryOfItsOwn)
+TEST(VComScan, RootHubChildWithoutAnEntryOfItsOwnIsFoundBelowTheHub)
 {
     Testbed bed;
     AddRootHub(bed);
@@ -124,7 +131,7 @@ TEST(VComScan, PassBFindsARootHubChildWithoutAnEntryOfItsOwn)
     EXPECT_EQ(Count(lines, " Device Saved into the array"), 1u);
 }
 
-TEST(VComScan, PassBSkipsARootHubChildMissingAnIdentityFile)
+TEST(VComScan, RootHubChildMissingAnIdentityFileIsSkipped)
 {
     Testbed bed;
     AddRootHub(bed);

@@ -86,8 +86,8 @@ class NatServiceTest {
         assertEquals(0, result.errorValue);
         assertEquals(0, result.setterCalls);
         String n = "[Java_com_kv_config_nat_SetLogVerbosity]";
-        assertEquals(List.of("[SetLogEnable]./RE_DEZUDuzIzeve.log", n + STARS, n + BANNER_VERSION, n + STARS, n + "End"),
-                LogFiles.entries(LOG));
+        assertEquals(List.of("[SetLogEnable]./RE_DEZUDuzIzeve.log", n + STARS, n + BANNER_VERSION, n + STARS,
+                n + "End"), LogFiles.entries(LOG));
 
         nat.SetLogVerbosity(0);
         assertEquals(List.of(STARS, BANNER_VERSION, STARS, "End", "Begin"), log("SetLogVerbosity"));
