@@ -4,10 +4,13 @@
 
 #include "PlainClient.h"
 #include "PrintJob.h"
+#include "ReceiptLine.h"
+#include "DirectReorder.h"
 
 #include <jni.h>
 #include <unistd.h>
 
+#include <memory>
 #include <vector>
 
 extern "C" JNIEXPORT jint JNICALL Java_com_kv_bench_Baseline_connect(JNIEnv*, jclass, jint jPort)
@@ -26,3 +29,15 @@ extern "C" JNIEXPORT jboolean JNICALL Java_com_kv_bench_Baseline_send(JNIEnv*, j
 }
 
 extern "C" JNIEXPORT void JNICALL Java_com_kv_bench_Baseline_close(JNIEnv*, jclass, jint jSocket) { close(jSocket); }
+
+// The direct FriBidi call on the receipt line of this length, its arrays made at the first
+// call for that length. The harness calls from one thread.
+extern "C" JNIEXPORT jboolean JNICALL Java_com_kv_bench_Baseline_reorderDirect(JNIEnv*, jclass, jint jLength)
+{
+    static std::unique_ptr<DirectLine> line;
+    if (!line || line->characters.size() != static_cast<size_t>(jLength)) {
+        const std::vector<TextCell> cells = LineCells(static_cast<size_t>(jLength));
+        line = std::make_unique<DirectLine>(cells.data(), cells.size());
+    }
+    return line->Reorder() ? JNI_TRUE : JNI_FALSE;
+}

@@ -18,4 +18,7 @@ final class Baseline {
     static native boolean send(int socket, int size);
 
     static native void close(int socket);
+
+    /** One direct fribidi_log2vis call on the receipt line of this length; true on success. */
+    static native boolean reorderDirect(int length);
 }
