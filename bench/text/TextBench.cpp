@@ -126,12 +126,13 @@ void BM_GlyphNative(benchmark::State& state)
 }
 BENCHMARK(BM_GlyphNative)->Name("glyph/native")->Apply(FontWidths);
 
-// The bisecting lookup in the first n entries of the largest font's table, each of them
-// looked up in turn; the counter log2_n lets the report divide the time by the depth.
+// The bisecting lookup in the first n entries of the largest font's table (0: all of them),
+// each of them looked up in turn; the counter log2_n lets the report set the time against
+// the depth of the search.
 void BM_LookupTableSize(benchmark::State& state)
 {
     const GlyphTable& full = g_Font10x24Glyphs;
-    const size_t n = std::min(static_cast<size_t>(state.range(0)), full.nCount);
+    const size_t n = state.range(0) == 0 ? full.nCount : std::min(static_cast<size_t>(state.range(0)), full.nCount);
     const GlyphTable table{full.pEntries, n, full.pRecords, full.nRecordSize};
     uint32_t dwFlags = 0;
     size_t i = 0;
@@ -143,7 +144,7 @@ void BM_LookupTableSize(benchmark::State& state)
     state.counters["entries"] = static_cast<double>(n);
     state.counters["log2_n"] = std::log2(static_cast<double>(n));
 }
-BENCHMARK(BM_LookupTableSize)->Name("lookup/table_size")->RangeMultiplier(4)->Range(8, 2048);
+BENCHMARK(BM_LookupTableSize)->Name("lookup/table_size")->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(0);
 
 // What CharAvailable pays for a character of the Basic Multilingual Plane on average: one
 // lookup for every code point U+0000 to U+FFFF.
