@@ -6,7 +6,7 @@ A ratio is taken within each round, between figures measured side by side, and i
 over the rounds is shown; absolute figures move with the load of a shared machine, ratios
 of neighbouring measurements much less.
 
-    python3 bench/report.py [--smoke] build/bench/results
+    python3 bench/report.py [--smoke] build/bench/bench-results
 """
 import glob
 import json
@@ -68,7 +68,8 @@ class Table:
         return 1 / m if invert else m
 
     def row(self, path, figure, baseline, ratio, goal=""):
-        self.rows.append((path, figure, baseline, fmt(ratio, "{:.2f}"), goal))
+        pattern = "{:.2f}" if ratio is None or ratio >= 0.1 else "{:.2g}"
+        self.rows.append((path, figure, baseline, fmt(ratio, pattern), goal))
 
     def print(self):
         header = ("path", "figure", "baseline", "ratio", "goal")
@@ -171,7 +172,7 @@ def main():
     args = sys.argv[1:]
     smoke = "--smoke" in args
     args = [a for a in args if a != "--smoke"]
-    folder = args[0] if args else "build/bench/results"
+    folder = args[0] if args else "build/bench/bench-results"
     rounds = load(folder)
     if not rounds:
         sys.exit(f"no results in {folder}")

@@ -4,7 +4,7 @@
 # baseline anew; then prints the table of medians and ratios (bench/report.py).
 #
 #   bash tools/run-benchmarks.sh [--rounds N]   # N rounds, 3 by default: a few minutes
-#   bash tools/run-benchmarks.sh --smoke        # every benchmark once, nothing measured
+#   bash tools/run-benchmarks.sh --smoke        # every benchmark once, nothing measured (CI)
 #
 # Everything runs on 127.0.0.1: the TCP benchmarks send to a sink program of their own.
 set -euo pipefail
@@ -21,14 +21,22 @@ while (($#)); do
 done
 
 bash tools/setup.sh
-build=$PWD/build/bench
+if [ "$smoke" = 1 ]; then
+  # The smoke run measures nothing: the test build (tools/run-tests.sh) serves, and CI has
+  # built it already.
+  build=$PWD/build/main
+  configure=()
+else
+  build=$PWD/build/bench
+  configure=(-DCMAKE_BUILD_TYPE=Release -DPB_BUILD_TESTS=OFF)
+fi
 mkdir -p "$build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPB_BUILD_TESTS=OFF >"$build.configure.log" 2>&1 \
+cmake -S . -B "$build" -G Ninja "${configure[@]}" >"$build.configure.log" 2>&1 \
   || { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc)" >"$build.build.log" 2>&1 || { cat "$build.build.log"; exit 1; }
 
 bin=$build/bench
-results=$build/results
+results=$build/bench-results
 rm -rf "$results"
 mkdir -p "$results"
 
