@@ -80,4 +80,4 @@ done
 
 report_flags=()
 [ "$smoke" = 1 ] && report_flags=(--smoke)
-python3 bench/report.py "${report_flags[@]}" "$results"
+/usr/bin/python3 bench/report.py "${report_flags[@]}" "$results"
