@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
-#include <cstdarg>
 #include <atomic>
+#include <cstdarg>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
