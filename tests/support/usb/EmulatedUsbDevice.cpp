@@ -4,8 +4,10 @@
 
 #include <umockdev.h>
 
+#include <dirent.h>
 #include <linux/usbdevice_fs.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -91,18 +93,18 @@ unsigned int ReadUInt(UMockdevIoctlData* pArg)
 usbdevfs_urb* UrbOf(UMockdevIoctlData* pUrb) { return reinterpret_cast<usbdevfs_urb*>(pUrb->data); }
 }  // namespace
 
-EmulatedUsbDevice::EmulatedUsbDevice(const DeviceSpec& spec, std::string strSysPath, std::string strDevNode)
+EmulatedUsbDevice::EmulatedUsbDevice(const DeviceSpec& spec, std::string strSysPath, std::string strDevNode,
+                                     std::string strNodeFile)
     : m_spec(spec),
       m_strSysPath(std::move(strSysPath)),
       m_strDevNode(std::move(strDevNode)),
+      m_strNodeFile(std::move(strNodeFile)),
       m_pHandler(umockdev_ioctl_base_new())
 {
     for (const InterfaceSpec& itf : spec.interfaces)
         m_drivers.push_back(itf.driver);
     m_claimed.assign(spec.interfaces.size(), false);
     g_signal_connect(m_pHandler, "handle-ioctl", G_CALLBACK(&EmulatedUsbDevice::OnIoctl), this);
-    g_signal_connect(m_pHandler, "client-connected", G_CALLBACK(&EmulatedUsbDevice::OnConnected), this);
-    g_signal_connect(m_pHandler, "client-vanished", G_CALLBACK(&EmulatedUsbDevice::OnVanished), this);
 }
 
 EmulatedUsbDevice::~EmulatedUsbDevice()
@@ -182,16 +184,23 @@ bool EmulatedUsbDevice::IsClaimed(unsigned int iInterface) const
     return iInterface < m_claimed.size() && m_claimed[iInterface];
 }
 
+// umockdev signals opens and closes late, from its worker thread; the descriptor table
+// of the process tells at once.
 int EmulatedUsbDevice::OpenNodes() const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_iOpenNodes;
-}
-
-int EmulatedUsbDevice::Opens() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_iOpens;
+    int iCount = 0;
+    DIR* pFds = opendir("/proc/self/fd");
+    if (pFds == nullptr)
+        throw std::runtime_error("cannot list /proc/self/fd");
+    while (const dirent* pEntry = readdir(pFds)) {
+        char target[4096];
+        const std::string strLink = std::string("/proc/self/fd/") + pEntry->d_name;
+        const ssize_t len = readlink(strLink.c_str(), target, sizeof target);
+        if (len > 0 && m_strNodeFile.compare(0, std::string::npos, target, static_cast<size_t>(len)) == 0)
+            ++iCount;
+    }
+    closedir(pFds);
+    return iCount;
 }
 
 int EmulatedUsbDevice::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self)
@@ -207,29 +216,6 @@ int EmulatedUsbDevice::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, 
     else
         umockdev_ioctl_client_complete(client, result, 0);
     return TRUE;
-}
-
-void EmulatedUsbDevice::OnConnected(UMockdevIoctlBase*, UMockdevIoctlClient*, void* self)
-{
-    auto* pSelf = static_cast<EmulatedUsbDevice*>(self);
-    std::lock_guard<std::mutex> lock(pSelf->m_lock);
-    ++pSelf->m_iOpenNodes;
-    ++pSelf->m_iOpens;
-}
-
-void EmulatedUsbDevice::OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient*, void* self)
-{
-    auto* pSelf = static_cast<EmulatedUsbDevice*>(self);
-    std::lock_guard<std::mutex> lock(pSelf->m_lock);
-    --pSelf->m_iOpenNodes;
-    // A closed node loses its claims, and its transfers die with it.
-    std::fill(pSelf->m_claimed.begin(), pSelf->m_claimed.end(), false);
-    for (Urb& urb : pSelf->m_pendingIn)
-        Release(urb);
-    pSelf->m_pendingIn.clear();
-    for (Urb& urb : pSelf->m_completed)
-        Release(urb);
-    pSelf->m_completed.clear();
 }
 
 long EmulatedUsbDevice::HandleLocked(unsigned long request, UMockdevIoctlData* pArg)

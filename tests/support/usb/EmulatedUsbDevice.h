@@ -55,9 +55,9 @@ struct TransferStep
     int iError = 0;
 
     static constexpr size_t npos = static_cast<size_t>(-1);
-    static TransferStep AcceptAll() { return {Kind::Accept}; }
-    static TransferStep AcceptOnly(size_t iCount) { return {Kind::Accept, iCount}; }
-    static TransferStep Answer(std::vector<uint8_t> data) { return {Kind::Answer, npos, std::move(data)}; }
+    static TransferStep AcceptAll() { return {Kind::Accept, npos, {}, 0}; }
+    static TransferStep AcceptOnly(size_t iCount) { return {Kind::Accept, iCount, {}, 0}; }
+    static TransferStep Answer(std::vector<uint8_t> data) { return {Kind::Answer, npos, std::move(data), 0}; }
     static TransferStep FailSubmit(int iErrno) { return {Kind::FailSubmit, npos, {}, iErrno}; }
     static TransferStep FailStatus(int iErrno) { return {Kind::FailStatus, npos, {}, iErrno}; }
 };
@@ -65,7 +65,8 @@ struct TransferStep
 class EmulatedUsbDevice
 {
 public:
-    EmulatedUsbDevice(const DeviceSpec& spec, std::string strSysPath, std::string strDevNode);
+    // strNodeFile: the file behind the node in the testbed's folder.
+    EmulatedUsbDevice(const DeviceSpec& spec, std::string strSysPath, std::string strDevNode, std::string strNodeFile);
     ~EmulatedUsbDevice();
     EmulatedUsbDevice(const EmulatedUsbDevice&) = delete;
     EmulatedUsbDevice& operator=(const EmulatedUsbDevice&) = delete;
@@ -92,8 +93,8 @@ public:
     int Count(Usbfs request) const;                     // requests received, failed ones included
     std::string Driver(unsigned int iInterface) const;  // "" once detached
     bool IsClaimed(unsigned int iInterface) const;
-    int OpenNodes() const;  // clients that have the node open now
-    int Opens() const;      // opens of the node so far
+    // Descriptors of this process open on the node now (libusb holds one per open handle).
+    int OpenNodes() const;
 
 private:
     struct Urb
@@ -104,8 +105,6 @@ private:
     };
 
     static int OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self);
-    static void OnConnected(UMockdevIoctlBase*, UMockdevIoctlClient*, void* self);
-    static void OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient*, void* self);
 
     // Each returns the ioctl result, or -errno.
     long HandleLocked(unsigned long request, UMockdevIoctlData* pArg);
@@ -121,6 +120,7 @@ private:
     const DeviceSpec m_spec;
     const std::string m_strSysPath;
     const std::string m_strDevNode;
+    const std::string m_strNodeFile;
     UMockdevIoctlBase* m_pHandler;
 
     mutable std::mutex m_lock;
@@ -136,7 +136,5 @@ private:
     std::vector<size_t> m_outLengths;
     std::vector<uint8_t> m_clearedHalts;
     bool m_bUnplugged = false;
-    int m_iOpenNodes = 0;
-    int m_iOpens = 0;
 };
 }  // namespace usbtest

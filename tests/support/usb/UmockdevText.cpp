@@ -1,6 +1,7 @@
 #include "UmockdevText.h"
 
 #include <cstdio>
+#include <iomanip>
 #include <sstream>
 
 namespace usbtest
@@ -21,11 +22,12 @@ std::string Hex(const std::vector<uint8_t>& bytes)
     return out;
 }
 
-std::string Format(const char* pstrFormat, int iValue)
+// The value with leading zeros (or blanks) to the width, in decimal or hexadecimal.
+std::string Padded(int iValue, int iWidth, bool bHex, char cFill = '0')
 {
-    char buf[32];
-    snprintf(buf, sizeof buf, pstrFormat, iValue);
-    return buf;
+    std::ostringstream text;
+    text << std::setw(iWidth) << std::setfill(cFill) << (bHex ? std::hex : std::dec) << iValue;
+    return text.str();
 }
 
 void PutWord(std::vector<uint8_t>& out, uint16_t w)
@@ -109,15 +111,17 @@ std::string DescribeDevice(const DeviceSpec& spec, const DeviceLocation& at)
          << "E: DEVTYPE=usb_device\n"
          << "E: DRIVER=usb\n"
          << "E: DEVNAME=" << at.devNode << "\n"
-         << "E: BUSNUM=" << Format("%03d", at.bus) << "\n"
-         << "E: DEVNUM=" << Format("%03d", at.devnum) << "\n"
+         << "E: BUSNUM=" << Padded(at.bus, 3, false) << "\n"
+         << "E: DEVNUM=" << Padded(at.devnum, 3, false) << "\n"
          << "E: MAJOR=" << kUsbDeviceMajor << "\n"
          << "E: MINOR=" << minor << "\n"
          << Attribute("busnum", std::to_string(at.bus)) << Attribute("devnum", std::to_string(at.devnum))
-         << Attribute("speed", "480") << Attribute("bConfigurationValue", "1")
-         << Attribute("bNumInterfaces", Format("%2d", static_cast<int>(spec.interfaces.size())))
-         << Attribute("idVendor", Format("%04x", spec.vendorId))
-         << Attribute("idProduct", Format("%04x", spec.productId))
+         << Attribute("speed", "480")
+         // An unconfigured device shows an empty attribute, without even the newline.
+         << (spec.configured ? Attribute("bConfigurationValue", "1") : std::string("A: bConfigurationValue=\n"))
+         << Attribute("bNumInterfaces", Padded(static_cast<int>(spec.interfaces.size()), 2, false, ' '))
+         << Attribute("idVendor", Padded(spec.vendorId, 4, true))
+         << Attribute("idProduct", Padded(spec.productId, 4, true))
          << Attribute("dev", std::to_string(kUsbDeviceMajor) + ":" + std::to_string(minor));
     if (spec.manufacturer)
         text << Attribute("manufacturer", *spec.manufacturer);
@@ -135,11 +139,11 @@ std::string DescribeDevice(const DeviceSpec& spec, const DeviceLocation& at)
         text << "P: " << itfPath << "\n"
              << "E: SUBSYSTEM=usb\n"
              << "E: DEVTYPE=usb_interface\n"
-             << Attribute("bInterfaceNumber", Format("%02x", static_cast<int>(i)))
-             << Attribute("bInterfaceClass", Format("%02x", itf.interfaceClass))
-             << Attribute("bInterfaceSubClass", Format("%02x", itf.interfaceSubClass))
-             << Attribute("bInterfaceProtocol", Format("%02x", itf.interfaceProtocol))
-             << Attribute("bNumEndpoints", Format("%02x", static_cast<int>(itf.endpoints.size())));
+             << Attribute("bInterfaceNumber", Padded(static_cast<int>(i), 2, true))
+             << Attribute("bInterfaceClass", Padded(itf.interfaceClass, 2, true))
+             << Attribute("bInterfaceSubClass", Padded(itf.interfaceSubClass, 2, true))
+             << Attribute("bInterfaceProtocol", Padded(itf.interfaceProtocol, 2, true))
+             << Attribute("bNumEndpoints", Padded(static_cast<int>(itf.endpoints.size()), 2, true));
         if (!itf.driver.empty())
             text << "E: DRIVER=" << itf.driver << "\n"
                  << "L: driver=" << LinkToSys(itfPath, "bus/usb/drivers/" + itf.driver) << "\n";

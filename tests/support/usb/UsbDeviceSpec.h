@@ -46,6 +46,7 @@ struct DeviceSpec
     std::optional<std::string> product;
     std::optional<std::string> serial = std::string("SN0001");
     std::vector<InterfaceSpec> interfaces{InterfaceSpec{}};
+    bool configured = true;  // false: no active configuration, as before the kernel sets one
     int bus = 1;
     int port = 0;  // port on the root hub; 0 takes the next free one
 };

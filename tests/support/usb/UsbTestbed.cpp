@@ -2,8 +2,13 @@
 
 #include "UmockdevText.h"
 
+#include <libusb.h>
 #include <umockdev.h>
 
+#include <dirent.h>
+
+#include <cstdio>
+#include <fstream>
 #include <stdexcept>
 
 namespace usbtest
@@ -57,7 +62,10 @@ EmulatedUsbDevice& UsbTestbed::AddDevice(const DeviceSpec& spec)
         LocateDevice(placed.bus, placed.port, m_nextDevnum[static_cast<size_t>(placed.bus)]++);
     AddFromText(DescribeDevice(placed, location));
 
-    auto device = std::make_unique<EmulatedUsbDevice>(placed, location.sysPath, location.devNode);
+    gchar* strRoot = umockdev_testbed_get_root_dir(m_pTestbed);
+    auto device =
+        std::make_unique<EmulatedUsbDevice>(placed, location.sysPath, location.devNode, strRoot + location.devNode);
+    g_free(strRoot);
     GError* pError = nullptr;
     Check(umockdev_testbed_attach_ioctl(m_pTestbed, location.devNode.c_str(), device->Handler(), &pError), pError,
           "cannot attach the device to " + location.devNode);
@@ -81,6 +89,52 @@ void UsbTestbed::AddFromText(const std::string& strUmockdevText)
     GError* pError = nullptr;
     Check(umockdev_testbed_add_from_string(m_pTestbed, strUmockdevText.c_str(), &pError), pError,
           "umockdev rejected the description\n" + strUmockdevText);
+}
+
+void UsbTestbed::SetAttribute(const std::string& sysPath, const std::string& strName, const std::string& strValue)
+{
+    umockdev_testbed_set_attribute(m_pTestbed, ("/sys" + sysPath).c_str(), strName.c_str(), strValue.c_str());
+}
+
+void UsbTestbed::SetLink(const std::string& sysPath, const std::string& strName, const std::string& strTarget)
+{
+    umockdev_testbed_set_attribute_link(m_pTestbed, ("/sys" + sysPath).c_str(), strName.c_str(), strTarget.c_str());
+}
+
+std::vector<std::string> UsbTestbed::LibusbOrder()
+{
+    std::vector<std::string> nodes;
+    libusb_context* pContext = nullptr;
+    if (libusb_init(&pContext) < 0)
+        throw std::runtime_error("libusb_init failed");
+    libusb_device** pList = nullptr;
+    const ssize_t count = libusb_get_device_list(pContext, &pList);
+    for (ssize_t i = 0; i < count; ++i) {
+        char node[64];
+        snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", libusb_get_bus_number(pList[i]),
+                 libusb_get_device_address(pList[i]));
+        nodes.push_back(node);
+    }
+    if (count >= 0)
+        libusb_free_device_list(pList, 1);
+    libusb_exit(pContext);
+    return nodes;
+}
+
+bool UsbTestbed::LibusbEventThreadRunning()
+{
+    bool bRunning = false;
+    DIR* pTasks = opendir("/proc/self/task");
+    if (pTasks == nullptr)
+        throw std::runtime_error("cannot list /proc/self/task");
+    while (const dirent* pEntry = readdir(pTasks)) {
+        std::ifstream comm(std::string("/proc/self/task/") + pEntry->d_name + "/comm");
+        std::string strName;
+        if (std::getline(comm, strName) && strName == "libusb_event")
+            bRunning = true;
+    }
+    closedir(pTasks);
+    return bRunning;
 }
 
 void UsbTestbed::Unplug(EmulatedUsbDevice& device)

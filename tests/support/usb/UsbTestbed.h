@@ -36,11 +36,24 @@ public:
     void AddRootHub(int bus, const std::string& strSerial);
     // Adds whatever a .umockdev description holds.
     void AddFromText(const std::string& strUmockdevText);
+    // Writes an attribute file or a link below a sysfs directory (a path below /sys, as
+    // returned by AddSysfsDevice); the name may hold "/" to reach into subdirectories,
+    // which are created as needed.
+    void SetAttribute(const std::string& sysPath, const std::string& strName, const std::string& strValue);
+    void SetLink(const std::string& sysPath, const std::string& strName, const std::string& strTarget);
     // Unplugs the device: its open nodes fail every request with ENODEV, and it leaves sysfs
     // and /dev so that the next scan misses it.
     void Unplug(EmulatedUsbDevice& device);
 
     UMockdevTestbed* Native() const { return m_pTestbed; }
+
+    // The usbfs nodes of the devices in the order libusb lists them (asked through a
+    // libusb context of its own, so the default context is left alone). Tests whose
+    // outcome depends on that order check it with this first.
+    static std::vector<std::string> LibusbOrder();
+    // Whether libusb's event thread runs: it does from the first initialisation of a
+    // context to the last exit, so after every port has closed it must be gone.
+    static bool LibusbEventThreadRunning();
 
 private:
     DeviceSpec Place(const DeviceSpec& spec);
