@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -207,9 +208,13 @@ int EmulatedUsbDevice::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, 
 {
     auto* pSelf = static_cast<EmulatedUsbDevice*>(self);
     long result;
-    {
+    try {
         std::lock_guard<std::mutex> lock(pSelf->m_lock);
         result = pSelf->HandleLocked(umockdev_ioctl_client_get_request(client), umockdev_ioctl_client_get_arg(client));
+    } catch (const std::exception& e) {
+        // No exception may cross umockdev's C frames; the client sees an I/O error instead.
+        fprintf(stderr, "EmulatedUsbDevice %s: %s\n", pSelf->m_strDevNode.c_str(), e.what());
+        result = -EIO;
     }
     if (result < 0)
         umockdev_ioctl_client_complete(client, -1, static_cast<int>(-result));

@@ -50,12 +50,4 @@ struct DeviceSpec
     int bus = 1;
     int port = 0;  // port on the root hub; 0 takes the next free one
 };
-
-// Field by field construction reads better in tests than aggregate initialisation.
-inline DeviceSpec Printer(const std::string& strSerial)
-{
-    DeviceSpec spec;
-    spec.serial = strSerial;
-    return spec;
-}
 }  // namespace usbtest
