@@ -23,7 +23,7 @@ bool TakeSerialNumber(JNIEnv* env, const char* strNative, jstring jSerial, std::
 {
     if (jSerial == nullptr) {
         CCLog::WriteLog(strNative, "ERROR: Serial number is null!");
-        JniSupport::ThrowException(env, "Serial number is null");
+        JniSupport::ThrowNullPointerException(env, "Serial number is null");
         CCLog::WriteLog(strNative, "Exit For Exception");
         return false;
     }
