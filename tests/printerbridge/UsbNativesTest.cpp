@@ -17,6 +17,10 @@ extern "C" {
 void printerbridge_load();
 JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenUSBPrinterFromSN(JNIEnv*, jobject, jstring);
 JNIEXPORT jstring JNICALL Java_com_kv_services_nat_nativef_GetComPortFromUSBSN(JNIEnv*, jobject, jstring);
+JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_WriteToDevice(JNIEnv*, jobject, jint, jbyteArray);
+JNIEXPORT jintArray JNICALL Java_com_kv_services_nat_nativef_ReadFromDevice(JNIEnv*, jobject, jint, jint);
+JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_SetTimeoutRX(JNIEnv*, jobject, jint, jint);
+JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_CloseDevice(JNIEnv*, jobject, jint);
 }
 
 namespace
@@ -132,6 +136,49 @@ TEST_F(UsbNativesTest, OpensThePrinterByItsUpperCasedSerialAndHandsOutItsSlot)
     EXPECT_TRUE(UsbTestbed::LibusbEventThreadRunning());  // the second port still holds its use
     PortTable::Lookup(1)->Close();
     delete PortTable::Unregister(1);
+    EXPECT_FALSE(UsbTestbed::LibusbEventThreadRunning());
+}
+
+TEST_F(UsbNativesTest, PrintJobRunsThroughTheNatives)
+{
+    EmulatedUsbDevice& printer = m_bus.AddDevice(Printer("KV-JOB"));
+    const jint id = Open("kv-job");
+    ASSERT_FALSE(m_jni.HasPendingException()) << m_jni.ExceptionMessage();
+    JNIEnv* env = m_jni.env();
+    auto write = [&](const std::string& strBytes) {
+        return Java_com_kv_services_nat_nativef_WriteToDevice(env, nullptr, id, m_jni.NewByteArray(strBytes));
+    };
+    auto read = [&](jint jExpected) { return Java_com_kv_services_nat_nativef_ReadFromDevice(env, nullptr, id, jExpected); };
+
+    const std::string strJob = "\x1b@Receipt\n" + std::string(2500, 'x');
+    EXPECT_EQ(write(strJob), static_cast<jint>(strJob.size()));
+    EXPECT_EQ(printer.Written(), std::vector<uint8_t>(strJob.begin(), strJob.end()));
+    EXPECT_EQ(printer.OutTransferLengths(), (std::vector<size_t>{1000, 1000, 510}));
+    printer.QueueAnswer({0x12, 0x80, 0xFF});
+    jintArray jAnswer = read(3);
+    ASSERT_NE(jAnswer, nullptr);
+    EXPECT_EQ(FakeJni::IntArrayValues(jAnswer), (std::vector<jint>{0x12, 0x80, 0xFF}));
+
+    // A stalled transfer fails the write and closes the port; the next write reconnects.
+    printer.ScriptOut({usbtest::TransferStep::FailStatus(EPIPE)});
+    EXPECT_EQ(write(strJob), 0);
+    EXPECT_EQ(m_jni.ExceptionMessage(), "Write Error");
+    m_jni.ClearException();
+    EXPECT_NE(PortTable::Lookup(id), nullptr);
+    EXPECT_FALSE(printer.IsClaimed(0));
+    EXPECT_EQ(write("again"), 5);
+    EXPECT_FALSE(m_jni.HasPendingException());
+    EXPECT_TRUE(printer.IsClaimed(0));
+
+    // A printer that stays silent: the read fails after the receive time-out, port closed.
+    Java_com_kv_services_nat_nativef_SetTimeoutRX(env, nullptr, id, 50);
+    EXPECT_EQ(read(3), nullptr);
+    EXPECT_EQ(m_jni.ExceptionMessage(), "Read timeout! No data read");
+    m_jni.ClearException();
+    EXPECT_FALSE(printer.IsClaimed(0));
+
+    Java_com_kv_services_nat_nativef_CloseDevice(env, nullptr, id);
+    EXPECT_TRUE(TableIsEmpty());
     EXPECT_FALSE(UsbTestbed::LibusbEventThreadRunning());
 }
 
