@@ -130,6 +130,12 @@ void EmulatedUsbDevice::QueueIn(TransferStep step)
     m_inSteps.push_back(std::move(step));
 }
 
+void EmulatedUsbDevice::EchoWrites(bool bEcho)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bEcho = bEcho;
+}
+
 void EmulatedUsbDevice::FailRequest(Usbfs request, int iErrno)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -395,8 +401,11 @@ long EmulatedUsbDevice::SubmitBulkOut(Urb& urb)
     case TransferStep::Kind::Accept:
     case TransferStep::Kind::Answer: {
         const size_t n = std::min(step.iBytes, length);
-        if (n > 0)
+        if (n > 0) {
             m_written.insert(m_written.end(), urb.pBuffer->data, urb.pBuffer->data + n);
+            if (m_bEcho)
+                m_inSteps.push_back(TransferStep::Answer({urb.pBuffer->data, urb.pBuffer->data + n}));
+        }
         Complete(urb, 0, static_cast<int>(n));
         return 0;
     }

@@ -79,6 +79,9 @@ public:
     void ScriptOut(std::vector<TransferStep> steps);
     void QueueIn(TransferStep step);
     void QueueAnswer(std::vector<uint8_t> bytes) { QueueIn(TransferStep::Answer(std::move(bytes))); }
+    // A loop-back printer: the bytes of every later bulk OUT transfer are queued as an
+    // answer for the IN transfers.
+    void EchoWrites(bool bEcho);
     // Every later request of this kind fails with the errno, until ClearFailures.
     void FailRequest(Usbfs request, int iErrno);
     void ClearFailures();
@@ -136,5 +139,6 @@ private:
     std::vector<size_t> m_outLengths;
     std::vector<uint8_t> m_clearedHalts;
     bool m_bUnplugged = false;
+    bool m_bEcho = false;
 };
 }  // namespace usbtest
