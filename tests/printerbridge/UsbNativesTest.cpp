@@ -133,7 +133,7 @@ TEST_F(UsbNativesTest, OpensThePrinterByItsUpperCasedSerialAndHandsOutItsSlot)
     pPort->Close();
     delete PortTable::Unregister(0);
     EXPECT_FALSE(printer.IsClaimed(0));
-    EXPECT_TRUE(UsbTestbed::LibusbEventThreadRunning());  // the second port still holds its use
+    EXPECT_TRUE(UsbTestbed::WaitForLibusbEventThread());  // the second port still holds its use
     PortTable::Lookup(1)->Close();
     delete PortTable::Unregister(1);
     EXPECT_FALSE(UsbTestbed::LibusbEventThreadRunning());

@@ -337,7 +337,7 @@ TEST_F(ComPortUsbTest, ClosingOnePortGivesTheSharedContextBackOnlyOnce)
             OpenPrinter(portA, "PORT-A");
             OpenPrinter(portB, "PORT-B");
             c.fnCloseA(portA);
-            EXPECT_TRUE(UsbTestbed::LibusbEventThreadRunning());
+            EXPECT_TRUE(UsbTestbed::WaitForLibusbEventThread());
 
             const std::vector<uint8_t> before = b.Written();
             unsigned long dwErr;
@@ -437,7 +437,7 @@ TEST_F(ComPortUsbTest, AbsentPrinterIsReportedWithTheSerialNumberAsData)
         EXPECT_TRUE(LoggedStartingWith("[FindDeviceSN]Coudn't get serial string: "));
         EXPECT_EQ(nameless.OpenNodes(), 0);
         // A failed search keeps the context use until the open native's Close.
-        EXPECT_TRUE(UsbTestbed::LibusbEventThreadRunning());
+        EXPECT_TRUE(UsbTestbed::WaitForLibusbEventThread());
         port.Close();
         EXPECT_FALSE(UsbTestbed::LibusbEventThreadRunning());
     }

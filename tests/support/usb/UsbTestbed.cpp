@@ -7,9 +7,11 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace usbtest
 {
@@ -135,6 +137,17 @@ bool UsbTestbed::LibusbEventThreadRunning()
     }
     closedir(pTasks);
     return bRunning;
+}
+
+bool UsbTestbed::WaitForLibusbEventThread()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!LibusbEventThreadRunning()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 void UsbTestbed::Unplug(EmulatedUsbDevice& device)

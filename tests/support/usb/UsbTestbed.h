@@ -52,8 +52,12 @@ public:
     // outcome depends on that order check it with this first.
     static std::vector<std::string> LibusbOrder();
     // Whether libusb's event thread runs: it does from the first initialisation of a
-    // context to the last exit, so after every port has closed it must be gone.
+    // context to the last exit (which joins it), so after every port has closed it must be
+    // gone. A new thread names itself a moment after it starts, so to see one that should
+    // run, wait for it.
     static bool LibusbEventThreadRunning();
+    // True as soon as the event thread is seen, false when none shows within 5 seconds.
+    static bool WaitForLibusbEventThread();
 
 private:
     DeviceSpec Place(const DeviceSpec& spec);
