@@ -1,0 +1,24 @@
+#pragma once
+// Waiting until a descriptor can be read or written, with a time-out in milliseconds.
+// poll() rather than select(): a JVM process easily holds more than FD_SETSIZE (1024)
+// descriptors, and select() cannot take those.
+
+#include <climits>
+
+namespace ReadinessWait
+{
+// A port's time-out as the waits use it: a negative time-out waits not at all, and none
+// waits longer than INT_MAX milliseconds (about 24.8 days).
+inline int ClampTimeoutMs(long lMilliseconds)
+{
+    if (lMilliseconds < 0)
+        return 0;
+    return lMilliseconds > INT_MAX ? INT_MAX : static_cast<int>(lMilliseconds);
+}
+
+// True when the descriptor is ready for the events (POLLIN or POLLOUT) within iTimeoutMs
+// (0: test without waiting), or reports a hang-up or error, which the next read or write
+// then turns into its own failure. False when the time passed or the wait failed. A signal
+// does not end the wait early: it resumes with the time left.
+bool WaitFor(int iFd, short sEvents, int iTimeoutMs);
+}  // namespace ReadinessWait
