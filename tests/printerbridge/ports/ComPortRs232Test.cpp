@@ -190,11 +190,13 @@ INSTANTIATE_TEST_SUITE_P(Flows, FlowControlTest,
 
 TEST_F(ComPortRs232Test, MissingNodeFailsToOpen)
 {
+    const std::string strMissing = m_logDir / "no-such-node";
     CComPortRs232 port;
-    ASSERT_TRUE(port.Init("COM2", 9600, 0, 0, 0));  // /dev/ttyS1: not in the testbed
+    ASSERT_TRUE(port.Init(strMissing.c_str(), 9600, 0, 0, 0));
     EXPECT_FALSE(port.Open());
     EXPECT_STREQ(port.GetLastError(), "Open RS232 Device Error");
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"[OpenPort]Error to open Serial port: No such file or directory",
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"[Init]" + strMissing,
+                                                    "[OpenPort]Error to open Serial port: No such file or directory",
                                                     "[Open]Open RS232 Device Error"}));
 }
 

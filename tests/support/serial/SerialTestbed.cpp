@@ -18,8 +18,6 @@
 
 namespace
 {
-// Where the hidden /dev/ttyS* nodes point: nowhere, so opening them fails with ENOENT.
-const char* const GUARD_TARGET = "/nonexistent/real-serial-port-hidden-by-the-testbed";
 constexpr int GUARDED_TTYS_COUNT = 32;
 constexpr int TTY_MAJOR = 4;
 constexpr int FIRST_SERIAL_MINOR = 64;
@@ -174,7 +172,7 @@ SerialTestbed::SerialTestbed() : m_pTestbed(umockdev_testbed_new())
         Fail("cannot create " + strDev);
     for (int i = 0; i < GUARDED_TTYS_COUNT; ++i) {
         const std::string strGuard = strDev + "/ttyS" + std::to_string(i);
-        if (symlink(GUARD_TARGET, strGuard.c_str()) != 0)
+        if (mkdir(strGuard.c_str(), 0755) != 0)
             Fail("cannot hide " + strGuard);
     }
 }
@@ -202,7 +200,7 @@ EmulatedSerialPort& SerialTestbed::AddPort(const SerialPortSpec& spec)
     const int iMinor = FIRST_SERIAL_MINOR + static_cast<int>(m_ports.size());
     std::unique_ptr<EmulatedSerialPort> pPort(new EmulatedSerialPort(m_pTestbed, spec.strName, iMinor));
     const std::string strNode = m_strRootDir + pPort->DevicePath();
-    unlink(strNode.c_str());  // the guard, if the name had one
+    rmdir(strNode.c_str());  // the guard, if the name had one
 
     std::string strDescription;
     if (spec.strDriver.empty()) {

@@ -9,8 +9,10 @@
 //
 // The test program must run under umockdev-wrapper (pb_add_testbed_test does that); the
 // testbed aborts the process otherwise, since /dev would then be the machine's own. As a
-// second guard, /dev/ttyS0 to /dev/ttyS31 that the test did not add are hidden, so a
-// wrongly mapped name finds no node instead of the machine's real port.
+// second guard, /dev/ttyS0 to /dev/ttyS31 that the test did not add are hidden behind
+// empty folders, so a wrongly mapped name fails to open (EISDIR) instead of reaching the
+// machine's real port. (umockdev looks through a broken symbolic link to the real /dev,
+// so a link cannot serve as the guard.)
 //
 // One testbed per test; ports live as long as their testbed. The setters may be called
 // from any thread while the code under test runs.
