@@ -178,7 +178,8 @@ unsigned long CComPortRs232::ComWrite(const unsigned char* pBuffer, unsigned lon
     ClearLastError();
     const int iTimeoutMs = ReadinessWait::ClampTimeoutMs(m_lTimeoutTX);
 
-    if (!ReadinessWait::WaitFor(m_iFd, POLLOUT, iTimeoutMs)) {
+    // A hung-up line goes on to the checks and the write, which then fail with their reasons.
+    if (ReadinessWait::WaitFor(m_iFd, POLLOUT, iTimeoutMs) == ReadinessWait::Readiness::NotReady) {
         *dwErr = 1;
         CCLog::WriteLog(kFn, "Write Buffer Full");
         SetLastError("Write Buffer Full");
@@ -214,6 +215,7 @@ unsigned long CComPortRs232::ComWrite(const unsigned char* pBuffer, unsigned lon
     const ssize_t iWritten = write(m_iFd, pBuffer, dwCount);
     const int iWriteErrno = errno;
     const bool bDrained = tcdrain(m_iFd) == 0;
+    const int iDrainErrno = errno;
     if (iWritten > 0)
         return static_cast<unsigned long>(iWritten);
 
@@ -221,8 +223,9 @@ unsigned long CComPortRs232::ComWrite(const unsigned char* pBuffer, unsigned lon
     const char* strWhy = bDrained ? "Write Error" : "Write Error on tcdrain";
     SetLastError("%s", strWhy);
     CCLog::WriteLog(kFn, strWhy);
-    if (bDrained)
-        errno = iWriteErrno;  // the caller's log line names why the write itself failed
+    // Write's failure line names the system's reason: that of the failed call, not one the
+    // logging left behind.
+    errno = bDrained ? iWriteErrno : iDrainErrno;
     return 0;
 }
 
@@ -250,7 +253,9 @@ unsigned long CComPortRs232::ComRead(unsigned char* pBuffer, unsigned long dwMax
         }
         CCLog::WriteLog("ComRead", "DSR 1");
     }
-    if (!ReadinessWait::WaitFor(m_iFd, POLLIN, ReadinessWait::ClampTimeoutMs(m_lTimeoutRX))) {
+    const ReadinessWait::Readiness readiness =
+        ReadinessWait::WaitFor(m_iFd, POLLIN, ReadinessWait::ClampTimeoutMs(m_lTimeoutRX));
+    if (readiness == ReadinessWait::Readiness::NotReady) {
         *dwErr = 1;
         SetLastError("Read select() timeout! No data read");
         return 0;
@@ -267,6 +272,14 @@ unsigned long CComPortRs232::ComRead(unsigned char* pBuffer, unsigned long dwMax
     if (iRead < 0) {
         *dwErr = 1;
         SetLastError("Read Error: %s", ErrnoText(errno).c_str());
+        return 0;
+    }
+    // A hung-up line reads as 0 bytes at once, for ever: as a plain empty read it would keep
+    // the read loop of ReadFromDevice spinning until the receive time-out, and without end
+    // under a negative one.
+    if (iRead == 0 && readiness == ReadinessWait::Readiness::HungUp) {
+        *dwErr = 1;
+        SetLastError("Read Error: the line is hung up");
         return 0;
     }
     return static_cast<unsigned long>(iRead);

@@ -7,7 +7,7 @@
 
 namespace ReadinessWait
 {
-bool WaitFor(int iFd, short sEvents, int iTimeoutMs)
+Readiness WaitFor(int iFd, short sEvents, int iTimeoutMs)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(iTimeoutMs);
@@ -17,10 +17,13 @@ bool WaitFor(int iFd, short sEvents, int iTimeoutMs)
     int iLeftMs = iTimeoutMs;
     for (;;) {
         int rc = poll(&pfd, 1, iLeftMs);
-        if (rc > 0)
-            return (pfd.revents & POLLNVAL) == 0;
+        if (rc > 0) {
+            if (pfd.revents & POLLNVAL)
+                return Readiness::NotReady;
+            return (pfd.revents & (POLLHUP | POLLERR)) ? Readiness::HungUp : Readiness::Ready;
+        }
         if (rc == 0 || errno != EINTR)
-            return false;
+            return Readiness::NotReady;
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         iLeftMs = left > 0 ? static_cast<int>(left) : 0;
     }

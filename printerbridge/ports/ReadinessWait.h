@@ -16,9 +16,15 @@ inline int ClampTimeoutMs(long lMilliseconds)
     return lMilliseconds > INT_MAX ? INT_MAX : static_cast<int>(lMilliseconds);
 }
 
-// True when the descriptor is ready for the events (POLLIN or POLLOUT) within iTimeoutMs
-// (0: test without waiting), or reports a hang-up or error, which the next read or write
-// then turns into its own failure. False when the time passed or the wait failed. A signal
-// does not end the wait early: it resumes with the time left.
-bool WaitFor(int iFd, short sEvents, int iTimeoutMs);
+enum class Readiness
+{
+    Ready,     // ready for the events asked for
+    HungUp,    // the line reports a hang-up or an error (an unplugged adapter, a closed far end)
+    NotReady,  // the time passed, or the wait itself failed
+};
+
+// Waits until the descriptor is ready for the events (POLLIN or POLLOUT) within iTimeoutMs
+// (0: test without waiting). A signal does not end the wait early: it resumes with the time
+// left.
+Readiness WaitFor(int iFd, short sEvents, int iTimeoutMs);
 }  // namespace ReadinessWait

@@ -482,6 +482,21 @@ TEST_F(ComPortRs232Test, ReadTakesAtMostTheLargestCountAndLeavesTheRest)
     pPort->Close();
 }
 
+TEST_F(ComPortRs232Test, ReadOnAHungUpLineFailsInsteadOfReturningNothing)
+{
+    auto pPort = OpenPort("COM1", 9600, 0, 1);
+    pPort->SetTimeoutRX(-1);
+    if (!m_ttyS0.HangUp())
+        GTEST_SKIP() << "hanging a line up needs CAP_SYS_ADMIN";
+    std::vector<unsigned char> buffer(16);
+    const Transfer t = Read(*pPort, buffer);
+    EXPECT_EQ(t.dwCount, 0u);
+    EXPECT_EQ(t.dwErr, 1u);
+    EXPECT_STREQ(pPort->GetLastError(), "Read Error: the line is hung up");
+    EXPECT_EQ(Write(*pPort, {'x'}).dwErr, 1u);
+    pPort->Close();
+}
+
 // ---- Clean, Close, reopen ----
 
 TEST_F(ComPortRs232Test, CleanRxDiscardsPendingInput)

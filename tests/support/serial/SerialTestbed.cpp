@@ -56,6 +56,8 @@ int EmulatedSerialPort::QueuedForHost() const
     return syscall(SYS_ioctl, m_iSlaveFd, FIONREAD, &iQueued) == 0 ? iQueued : -1;
 }
 
+bool EmulatedSerialPort::HangUp() { return syscall(SYS_ioctl, m_iSlaveFd, TIOCVHANGUP, 0) == 0; }
+
 void EmulatedSerialPort::SetModemLines(int iLines)
 {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -65,6 +65,11 @@ public:
     // How many TIOCMGET queries reached the port.
     int ModemQueryCount() const;
 
+    // Hangs the line up as an unplugged adapter does: every descriptor open on it, LineFd()
+    // included, then reads end of file and reports POLLHUP. False when the process may not
+    // (it needs CAP_SYS_ADMIN).
+    bool HangUp();
+
     // Port type that TIOCGSERIAL reports (PORT_UNKNOWN, 0, means no UART); PORT_16550A at
     // the start.
     void SetSerialType(int iType);
