@@ -3,6 +3,7 @@
 // poll() rather than select(): a JVM process easily holds more than FD_SETSIZE (1024)
 // descriptors, and select() cannot take those.
 
+#include <algorithm>
 #include <climits>
 
 namespace ReadinessWait
@@ -11,9 +12,7 @@ namespace ReadinessWait
 // waits longer than INT_MAX milliseconds (about 24.8 days).
 inline int ClampTimeoutMs(long lMilliseconds)
 {
-    if (lMilliseconds < 0)
-        return 0;
-    return lMilliseconds > INT_MAX ? INT_MAX : static_cast<int>(lMilliseconds);
+    return static_cast<int>(std::clamp<long long>(lMilliseconds, 0, INT_MAX));
 }
 
 enum class Readiness
