@@ -27,12 +27,15 @@ jint OpenRs232(JNIEnv* env, const char* strNative, const SerialOpenRequest& requ
 {
     CCLog::WriteLog(strNative, "Begin");
 
-    // A null name opens nothing: it stays empty, and the open fails on it with the
-    // transport's reason. When the VM could not hand the characters out, its exception
-    // is already pending and must reach Java as it is.
-    std::string strPort;
-    if (!JniSupport::CopyString(env, request.jPort, strPort) && env->ExceptionCheck()) {
+    if (request.jPort == nullptr) {
+        CCLog::WriteLog(strNative, "ERROR: Port name is null!");
+        JniSupport::ThrowNullPointerException(env, "Port name is null");
         CCLog::WriteLog(strNative, "Exit For Exception");
+        return 0;
+    }
+    std::string strPort;
+    if (!JniSupport::CopyString(env, request.jPort, strPort)) {
+        CCLog::WriteLog(strNative, "Exit For Exception");  // the VM left its OutOfMemoryError pending
         return 0;
     }
     const short wVirtualPort = JniSupport::IsTrue(request.jVirtualPort) ? 1 : 0;

@@ -122,10 +122,7 @@ struct FailedOpen
     const char* strMessage;
 };
 
-void PrintTo(const FailedOpen& c, std::ostream* os)
-{
-    *os << (c.strPort ? c.strPort : "null") << " at " << c.iBaudrate;
-}
+void PrintTo(const FailedOpen& c, std::ostream* os) { *os << c.strPort << " at " << c.iBaudrate; }
 
 class FailedSerialOpenTest : public SerialOpenNativesTest, public testing::WithParamInterface<FailedOpen>
 {
@@ -134,7 +131,7 @@ class FailedSerialOpenTest : public SerialOpenNativesTest, public testing::WithP
 TEST_P(FailedSerialOpenTest, ThrowsTheTransportsReasonAndLeavesTheTableAlone)
 {
     const FailedOpen& c = GetParam();
-    EXPECT_EQ(Open(c.strPort ? m_jni.NewString(c.strPort) : nullptr, c.iBaudrate, 0, 0), 0);
+    EXPECT_EQ(Open(m_jni.NewString(c.strPort), c.iBaudrate, 0, 0), 0);
     ASSERT_TRUE(m_jni.HasPendingException());
     EXPECT_EQ(m_jni.ExceptionClass(), "java/lang/Exception");
     EXPECT_EQ(m_jni.ExceptionMessage(), c.strMessage);
@@ -151,9 +148,20 @@ INSTANTIATE_TEST_SUITE_P(
         FailedOpen{"COM1", 14400, "ERROR: Init Port Error(Error invalid Baudrate)!", "Error invalid Baudrate"},
         FailedOpen{"COMA", 9600, "ERROR: Init Port Error(Init COM Port error)!", "Init COM Port error"},
         FailedOpen{"COM2", 9600, "ERROR: Open Port Error(Open RS232 Device Error)!", "Open RS232 Device Error"},
-        FailedOpen{nullptr, 9600, "ERROR: Open Port Error(Open RS232 Device Error)!", "Open RS232 Device Error"},
         FailedOpen{"/dev/%s%n%s%n", 9600, "ERROR: Open Port Error(Open RS232 Device Error)!",
                    "Open RS232 Device Error"}));
+
+TEST_F(SerialOpenNativesTest, NullPortNameThrowsNullPointerException)
+{
+    EXPECT_EQ(OpenWithSettings(nullptr, 9600, 0, 0, 0), 0);
+    ASSERT_TRUE(m_jni.HasPendingException());
+    EXPECT_EQ(m_jni.ExceptionClass(), "java/lang/NullPointerException");
+    EXPECT_EQ(m_jni.ExceptionMessage(), "Port name is null");
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{kOpenWithSettings + "Begin",
+                                                    kOpenWithSettings + "ERROR: Port name is null!",
+                                                    kOpenWithSettings + "Exit For Exception"}));
+    EXPECT_TRUE(TableIsEmpty());
+}
 
 TEST_F(SerialOpenNativesTest, PortNameWithFormatCharactersIsLoggedAsItStands)
 {
