@@ -52,9 +52,13 @@ protected:
 TEST_F(SerialTransferNativesTest, PrintJobOpensWritesReadsTheAnswerAndCloses)
 {
     const jint id = OpenCom1();
+    // The printer is busy for a moment: CTS down at the first look (DSR is asked before and
+    // after it), up at the next.
+    m_ttyS0.QueueModemLines({TIOCM_DSR, TIOCM_DSR});
     const std::string strJob = "\x1b@Receipt\n\x1dV\x01";
     EXPECT_EQ(WriteToDevice(id, strJob), static_cast<jint>(strJob.size()));
     EXPECT_EQ(Received(strJob.size()), strJob);
+    EXPECT_EQ(CountLogLines("[ComWrite]Waiting CTS..."), 1u);
 
     m_printer.Send(std::vector<unsigned char>{0x12, 0x80, 0xFF});
     jintArray jAnswer = Java_com_kv_services_nat_nativef_ReadFromDevice(m_jni.env(), nullptr, id, 3);
