@@ -10,11 +10,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 
 namespace
 {
@@ -36,7 +36,7 @@ void AddFromString(UMockdevTestbed* pTestbed, const std::string& strDescription)
 }
 }  // namespace
 
-EmulatedSerialPort::EmulatedSerialPort(UMockdevTestbed* pTestbed, const std::string& strName, int iMinor)
+EmulatedSerialPort::EmulatedSerialPort(const std::string& strName, int iMinor)
     : m_strDevicePath("/dev/" + strName), m_iMinor(iMinor), m_iModemLines(TIOCM_CTS | TIOCM_DSR),
       m_iSerialType(PORT_16550A)
 {
@@ -200,7 +200,7 @@ std::string SerialTestbed::ParentDevice(const std::string& strDriver)
 EmulatedSerialPort& SerialTestbed::AddPort(const SerialPortSpec& spec)
 {
     const int iMinor = FIRST_SERIAL_MINOR + static_cast<int>(m_ports.size());
-    std::unique_ptr<EmulatedSerialPort> pPort(new EmulatedSerialPort(m_pTestbed, spec.strName, iMinor));
+    std::unique_ptr<EmulatedSerialPort> pPort(new EmulatedSerialPort(spec.strName, iMinor));
     const std::string strNode = m_strRootDir + pPort->DevicePath();
     rmdir(strNode.c_str());  // the guard, if the name had one
 

@@ -76,7 +76,7 @@ public:
 
 private:
     friend class SerialTestbed;
-    EmulatedSerialPort(UMockdevTestbed* pTestbed, const std::string& strName, int iMinor);
+    EmulatedSerialPort(const std::string& strName, int iMinor);
 
     static int HandleIoctl(UMockdevIoctlBase* pHandler, UMockdevIoctlClient* pClient, void* pSelf);
     void AnswerModemQuery(UMockdevIoctlClient* pClient);
