@@ -1,0 +1,27 @@
+# Emulated serial ports for tests (SerialTestbed, PrinterEnd) and
+# pb_add_testbed_test(<name> SOURCES ... LIBRARIES ...), which makes a GoogleTest program
+# whose cases are registered with CTest one by one and run under umockdev-wrapper.
+# Include this file from every test folder that needs them.
+include_guard(GLOBAL)
+
+# umockdev's preload library works on the build machine only: cross builds leave these
+# tests out.
+if(CMAKE_CROSSCOMPILING)
+  message(STATUS "Cross build: the umockdev testbed tests are left out")
+  function(pb_add_testbed_test name)
+  endfunction()
+  return()
+endif()
+
+pkg_check_modules(UMOCKDEV REQUIRED IMPORTED_TARGET GLOBAL umockdev-1.0)
+
+add_library(serial_testbed STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/PrinterEnd.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SerialTestbed.cpp)
+target_include_directories(serial_testbed PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(serial_testbed PUBLIC PkgConfig::UMOCKDEV Threads::Threads)
+
+function(pb_add_testbed_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  pb_add_unit_test(${name} SOURCES ${ARG_SOURCES} LIBRARIES ${ARG_LIBRARIES} LAUNCHER ${PB_UMOCKDEV_LAUNCHER})
+endfunction()
