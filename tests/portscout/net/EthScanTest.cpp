@@ -185,7 +185,7 @@ TEST_F(EthSearch, QueryIsRepeatedWhileTheSearchLasts)
     EXPECT_GE(lan.Queries().size(), 6u);
 }
 
-// A printer that answers every 2 ms keeps the answers coming faster than the 10 ms of
+// A printer that answers every 1 ms keeps the answers coming faster than the 10 ms of
 // silence that end a cycle; the search still ends once its time has passed.
 class EthFlood : public EthSearch, public ::testing::WithParamInterface<uint32_t>
 {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 
@@ -20,7 +21,7 @@ namespace
 {
 constexpr uint16_t PRINTER_PORT = 15000;
 const std::string QUERY = "<ZR><STSMOQ><NAME>";
-constexpr auto FLOOD_INTERVAL = std::chrono::milliseconds(2);
+constexpr long FLOOD_INTERVAL_NS = 1000000;
 
 // Packets sent before the kernel has taken a new link into service are dropped: wait
 // until it reports the interface running (in the calling thread's namespace).
@@ -161,59 +162,70 @@ void PrinterLan::Run(int iReadyPipe)
 
 void PrinterLan::Answer(int s)
 {
-    bool bFlooding = false;
-    sockaddr_in querier{};
-    auto lastFlood = std::chrono::steady_clock::now();
+    std::thread flood;
     while (!m_bStop) {
         pollfd entry{s, POLLIN, 0};
-        if (poll(&entry, 1, 1) > 0) {
-            char bBuffer[2048];
-            alignas(cmsghdr) char control[256];
-            sockaddr_in from{};
-            iovec data{bBuffer, sizeof bBuffer};
-            msghdr message{};
-            message.msg_name = &from;
-            message.msg_namelen = sizeof from;
-            message.msg_iov = &data;
-            message.msg_iovlen = 1;
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            const ssize_t n = recvmsg(s, &message, MSG_DONTWAIT);
-            if (n < 0)
-                continue;
-            HeardQuery heard{"", std::string(bBuffer, static_cast<size_t>(n)), ntohs(from.sin_port)};
-            for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
-                 header = CMSG_NXTHDR(&message, header)) {
-                if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
-                    in_pktinfo info;
-                    memcpy(&info, CMSG_DATA(header), sizeof info);
-                    char strAddress[INET_ADDRSTRLEN] = "";
-                    inet_ntop(AF_INET, &info.ipi_addr, strAddress, sizeof strAddress);
-                    heard.strDestination = strAddress;
-                }
-            }
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_queries.push_back(heard);
-            }
-            if (heard.strPayload != QUERY)
-                continue;
-            querier = from;
-            bFlooding = true;
-            for (size_t i = 0; i < m_printers.size(); ++i) {
-                const std::vector<std::string>& answers = m_printers[i].answers;
-                if (answers.empty())
-                    continue;
-                SendFrom(s, m_printers[i].strAddress, from, answers[std::min(m_answered[i], answers.size() - 1)]);
-                ++m_answered[i];
+        if (poll(&entry, 1, 5) <= 0)
+            continue;
+        char bBuffer[2048];
+        alignas(cmsghdr) char control[256];
+        sockaddr_in from{};
+        iovec data{bBuffer, sizeof bBuffer};
+        msghdr message{};
+        message.msg_name = &from;
+        message.msg_namelen = sizeof from;
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t n = recvmsg(s, &message, MSG_DONTWAIT);
+        if (n < 0)
+            continue;
+        HeardQuery heard{"", std::string(bBuffer, static_cast<size_t>(n)), ntohs(from.sin_port)};
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
+                in_pktinfo info;
+                memcpy(&info, CMSG_DATA(header), sizeof info);
+                char strAddress[INET_ADDRSTRLEN] = "";
+                inet_ntop(AF_INET, &info.ipi_addr, strAddress, sizeof strAddress);
+                heard.strDestination = strAddress;
             }
         }
-        const auto now = std::chrono::steady_clock::now();
-        if (bFlooding && !m_bFloodStopped && now - lastFlood >= FLOOD_INTERVAL) {
-            lastFlood = now;
-            for (const EmulatedPrinter& printer : m_printers)
-                if (printer.bFloods && !printer.answers.empty())
-                    SendFrom(s, printer.strAddress, querier, printer.answers.back());
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_queries.push_back(heard);
         }
+        if (heard.strPayload != QUERY)
+            continue;
+        for (size_t i = 0; i < m_printers.size(); ++i) {
+            const std::vector<std::string>& answers = m_printers[i].answers;
+            if (answers.empty())
+                continue;
+            SendFrom(s, m_printers[i].strAddress, from, answers[std::min(m_answered[i], answers.size() - 1)]);
+            ++m_answered[i];
+        }
+        if (!flood.joinable())
+            flood = std::thread(&PrinterLan::Flood, this, s, from);
+    }
+    if (flood.joinable())
+        flood.join();
+}
+
+// Flooding printers answer the first querier on a fixed 1 ms beat, on a thread of their
+// own so that the queries they hear do not slow the beat.
+void PrinterLan::Flood(int s, sockaddr_in querier)
+{
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    while (!m_bStop && !m_bFloodStopped) {
+        for (const EmulatedPrinter& printer : m_printers)
+            if (printer.bFloods && !printer.answers.empty())
+                SendFrom(s, printer.strAddress, querier, printer.answers.back());
+        next.tv_nsec += FLOOD_INTERVAL_NS;
+        if (next.tv_nsec >= 1000000000) {
+            next.tv_nsec -= 1000000000;
+            ++next.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
     }
 }

@@ -9,6 +9,8 @@
 //
 // Destroying the object deletes the link and ends the printers' namespace.
 
+#include <netinet/in.h>
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -20,7 +22,7 @@ struct EmulatedPrinter
 {
     std::string strAddress;            // in 10.77.0.0/16, other than 10.77.0.1
     std::vector<std::string> answers;  // the k-th query heard gets answers[k], the last one from then on
-    bool bFloods = false;              // after the first query, also sends the last answer every 2 ms
+    bool bFloods = false;              // after the first query, also sends the last answer every 1 ms
 };
 
 struct HeardQuery
@@ -50,6 +52,7 @@ public:
 private:
     void Run(int iReadyPipe);
     void Answer(int s);
+    void Flood(int s, sockaddr_in querier);
 
     std::vector<EmulatedPrinter> m_printers;
     std::vector<size_t> m_answered;  // queries each printer has answered
