@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace
 {
 struct IndexCase
@@ -29,6 +31,11 @@ const IndexCase kIndexCases[] = {
     {"", "a", -1},
 };
 
+void PrintTo(const IndexCase& c, std::ostream* os)
+{
+    *os << '"' << c.substr << "\" in \"" << c.str << '"';
+}
+
 class StrIndexOfA : public ::testing::TestWithParam<IndexCase>
 {
 };
@@ -36,8 +43,7 @@ class StrIndexOfA : public ::testing::TestWithParam<IndexCase>
 TEST_P(StrIndexOfA, FindsWhereTheTextBegins)
 {
     const IndexCase& c = GetParam();
-    EXPECT_EQ(c.iExpected, CGenericFunctions::StrIndexOfA(c.str, c.substr)) << '"' << c.substr << "\" in \"" << c.str
-                                                                            << '"';
+    EXPECT_EQ(c.iExpected, CGenericFunctions::StrIndexOfA(c.str, c.substr));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StrIndexOfA, ::testing::ValuesIn(kIndexCases));

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <future>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -85,6 +86,11 @@ struct AnswerCase
     std::vector<EmulatedPrinter> printers;
     Found expected;
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* os)
+{
+    *os << c.strName;
+}
 
 std::vector<AnswerCase> AnswerCases()
 {
@@ -205,7 +211,10 @@ TEST_P(EthFlood, SearchEndsWhileAnswersKeepComing)
     EXPECT_EQ((Found{{Printer(0), "FLOOD"}, {Printer(1), "QUIET"}}), Sorted(dwCount));
 }
 
-INSTANTIATE_TEST_SUITE_P(SearchTimes, EthFlood, ::testing::Values(0u, 200u));
+INSTANTIATE_TEST_SUITE_P(SearchTimes, EthFlood, ::testing::Values(0u, 200u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return "SearchTime" + std::to_string(info.param) + "ms";
+                         });
 
 TEST_F(EthSearch, PortTakenFindsNothingAndSendsNothing)
 {
