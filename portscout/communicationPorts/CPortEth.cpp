@@ -54,10 +54,13 @@ int BoundSocket()
     return s;
 }
 
+// A send that cannot go out at once is dropped like a failed one rather than holding up
+// the search.
 void SendQueries(int s, const std::vector<sockaddr_in>& targets)
 {
     for (const sockaddr_in& target : targets)
-        sendto(s, QUERY, sizeof QUERY - 1, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&target), sizeof target);
+        sendto(s, QUERY, sizeof QUERY - 1, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&target),
+               sizeof target);
 }
 
 // Takes answers until 10 ms pass without one. Once the search time has passed, it also

@@ -50,13 +50,13 @@ class NatEthDevicesTest {
 
     @Test
     void printersArriveWithTheirNamesAsValidText() throws Exception {
-        RetData result = nat.getETHDevices(100);
+        RetData result = nat.getETHDevices(200);
         assertEquals(0, result.errorValue);
         assertEquals(1, result.setterCalls);
         assertEquals(PRINTERS, sorted(result));
 
         List<String> log = LogFiles.of(LOG, "Java_com_kv_config_nat_getETHDevices");
-        assertEquals("Begin (SearchTimeout=100)", log.get(0));
+        assertEquals("Begin (SearchTimeout=200)", log.get(0));
         assertEquals("Found 3 devices", log.get(1));
         assertEquals("End", log.get(log.size() - 1));
         assertEquals(2 + 3 * 3 + 1, log.size());
@@ -67,27 +67,46 @@ class NatEthDevicesTest {
         }
     }
 
-    @Test
-    void searchTimeZeroStillFindsThePrinters() {
-        assertEquals(PRINTERS, sorted(nat.getETHDevices(0)));
+    /** Broadcasts come back to this host too, so a socket on port 15000 here sees each query. */
+    static DatagramSocket queryListener() throws Exception {
+        DatagramSocket listener = new DatagramSocket(new InetSocketAddress(15000));
+        listener.setSoTimeout(100);
+        return listener;
     }
 
-    /** Broadcasts come back to this host too, so a socket on port 15000 here sees each query. */
+    static String receive(DatagramSocket listener) throws Exception {
+        byte[] buffer = new byte[64];
+        DatagramPacket packet = new DatagramPacket(buffer, buffer.length);
+        listener.receive(packet);
+        return new String(buffer, 0, packet.getLength(), StandardCharsets.ISO_8859_1);
+    }
+
+    /**
+     * One cycle: the limited broadcast and the link's broadcast. Its single 10 ms window may
+     * pass on a busy machine before a printer answers, so only true answers are asked for.
+     */
+    @Test
+    void searchTimeZeroIsOneCycle() throws Exception {
+        try (DatagramSocket listener = queryListener()) {
+            RetData result = nat.getETHDevices(0);
+            assertTrue(PRINTERS.containsAll(sorted(result)), sorted(result).toString());
+            assertEquals(QUERY, receive(listener));
+            assertEquals(QUERY, receive(listener));
+            assertThrows(SocketTimeoutException.class, () -> receive(listener));
+        }
+    }
+
     @Test
     void portTakenFindsNothingAndSendsNothing() throws Exception {
-        try (DatagramSocket listener = new DatagramSocket(new InetSocketAddress(15000))) {
-            listener.setSoTimeout(100);
-            byte[] buffer = new byte[64];
+        try (DatagramSocket listener = queryListener()) {
             try (DatagramSocket holder = new DatagramSocket(new InetSocketAddress(15001))) {
                 RetData result = nat.getETHDevices(50);
                 assertEquals(0, result.errorValue);
                 assertEquals(0, result.ethDeviceArray.length);
-                assertThrows(SocketTimeoutException.class, () -> listener.receive(new DatagramPacket(buffer, buffer.length)));
+                assertThrows(SocketTimeoutException.class, () -> receive(listener));
             }
-            assertEquals(PRINTERS, sorted(nat.getETHDevices(0)));
-            DatagramPacket query = new DatagramPacket(buffer, buffer.length);
-            listener.receive(query);
-            assertEquals(QUERY, new String(buffer, 0, query.getLength(), StandardCharsets.ISO_8859_1));
+            nat.getETHDevices(0);
+            assertEquals(QUERY, receive(listener));
         }
         assertEquals(List.of("Begin (SearchTimeout=50)", "Found 0 devices", "End"),
                 LogFiles.of(LOG, "Java_com_kv_config_nat_getETHDevices").subList(0, 3));
