@@ -110,7 +110,9 @@ PrinterLan::PrinterLan(std::vector<EmulatedPrinter> printers)
                                 "link set scout0 up\n"
                                 "route add default dev scout0\n") &&
                           WaitRunning("scout0");
-    m_bReady = bScoutUp && read(ready[0], &cOk, 1) == 1 && cOk == 1;
+    // The thread reports on its end in any case; it must not write into a closed pipe.
+    const bool bPrintersRunning = bPrintersUp && read(ready[0], &cOk, 1) == 1 && cOk == 1;
+    m_bReady = bScoutUp && bPrintersRunning;
     close(ready[0]);
 }
 
