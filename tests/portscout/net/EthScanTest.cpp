@@ -150,7 +150,7 @@ TEST_F(EthSearch, NoPrintersNoRecords)
     PrinterLan lan({});
     ASSERT_TRUE(lan.Ready());
     EXPECT_TRUE(Search(30).empty());
-    EXPECT_FALSE(lan.Queries().empty());
+    EXPECT_FALSE(lan.QueriesOnceThereAre(1).empty());
 }
 
 TEST_F(EthSearch, At128AddressesTheArrayIsFull)
@@ -182,7 +182,7 @@ TEST_F(EthSearch, SearchTimeZeroIsOneCycle)
     ASSERT_TRUE(lan.Ready());
     ExpectSubset(Search(0), {{Printer(0), "PRN1"}, {Printer(1), "PRN2"}});
     std::multiset<std::string> destinations;
-    for (const HeardQuery& query : lan.Queries()) {
+    for (const HeardQuery& query : lan.QueriesOnceThereAre(2)) {
         EXPECT_EQ(QUERY, query.strPayload);
         EXPECT_EQ(15001, query.wSourcePort);
         destinations.insert(query.strDestination);
@@ -196,7 +196,7 @@ TEST_F(EthSearch, QueryIsRepeatedWhileTheSearchLasts)
     PrinterLan lan({});
     ASSERT_TRUE(lan.Ready());
     Search(150);
-    const std::vector<HeardQuery> queries = lan.Queries();
+    const std::vector<HeardQuery> queries = lan.QueriesOnceThereAre(4);
     EXPECT_GE(queries.size(), 4u) << "fewer than two cycles";
     for (const HeardQuery& query : queries)
         EXPECT_EQ(QUERY, query.strPayload);
@@ -272,15 +272,31 @@ public:
     }
     bool Ready() const { return m_fd >= 0; }
 
-    // "address:port payload" of each UDP datagram to port 15000 routed into the interface.
-    std::vector<std::string> Datagrams() const
+    // "address:port payload" of each UDP datagram to port 15000 routed into the interface,
+    // once there are n of them (or 2 s have passed) and 20 ms more for any that follow.
+    std::vector<std::string> Datagrams(size_t n) const
     {
         std::vector<std::string> out;
         unsigned char packet[2048];
-        ssize_t n;
-        while ((n = read(m_fd, packet, sizeof packet)) > 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        bool bGrace = false;
+        for (;;) {
+            const ssize_t received = read(m_fd, packet, sizeof packet);
+            if (received <= 0) {
+                if (bGrace)
+                    return out;
+                if (out.size() >= n || std::chrono::steady_clock::now() >= deadline) {
+                    bGrace = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                } else {
+                    pollfd entry{m_fd, POLLIN, 0};
+                    poll(&entry, 1, 10);
+                }
+                continue;
+            }
+            const size_t length = static_cast<size_t>(received);
             const size_t ihl = (packet[0] & 0x0F) * 4u;
-            if ((packet[0] >> 4) != 4 || packet[9] != IPPROTO_UDP || static_cast<size_t>(n) < ihl + 8)
+            if ((packet[0] >> 4) != 4 || packet[9] != IPPROTO_UDP || length < ihl + 8)
                 continue;
             const unsigned port = packet[ihl + 2] << 8 | packet[ihl + 3];
             if (port != 15000)
@@ -288,9 +304,8 @@ public:
             char strAddress[INET_ADDRSTRLEN] = "";
             inet_ntop(AF_INET, packet + 16, strAddress, sizeof strAddress);
             out.push_back(std::string(strAddress) + ":" + std::to_string(port) + " " +
-                          std::string(reinterpret_cast<char*>(packet) + ihl + 8, static_cast<size_t>(n) - ihl - 8));
+                          std::string(reinterpret_cast<char*>(packet) + ihl + 8, length - ihl - 8));
         }
-        return out;
     }
 
 private:
@@ -315,11 +330,15 @@ public:
     ~LocalListener() { close(m_fd); }
     bool Ready() const { return m_bReady; }
 
-    std::multiset<std::string> Destinations() const
+    // Destinations of the queries received, once there are n (or 2 s have passed) and
+    // 20 ms more for any that follow.
+    std::multiset<std::string> Destinations(size_t n) const
     {
         std::multiset<std::string> out;
         char bBuffer[64];
         alignas(cmsghdr) char control[128];
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        bool bGrace = false;
         for (;;) {
             iovec data{bBuffer, sizeof bBuffer};
             msghdr message{};
@@ -327,8 +346,18 @@ public:
             message.msg_iovlen = 1;
             message.msg_control = control;
             message.msg_controllen = sizeof control;
-            if (recvmsg(m_fd, &message, 0) < 0)
-                return out;
+            if (recvmsg(m_fd, &message, 0) < 0) {
+                if (bGrace)
+                    return out;
+                if (out.size() >= n || std::chrono::steady_clock::now() >= deadline) {
+                    bGrace = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                } else {
+                    pollfd entry{m_fd, POLLIN, 0};
+                    poll(&entry, 1, 10);
+                }
+                continue;
+            }
             for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header))
                 if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
                     in_pktinfo info;
@@ -363,8 +392,8 @@ TEST_F(EthSearch, QueryTargetsFollowTheInterfaces)
     ASSERT_TRUE(listener.Ready());
 
     Search(0);
-    EXPECT_EQ((std::multiset<std::string>{"255.255.255.255", PrinterLan::BROADCAST}), listener.Destinations());
-    EXPECT_EQ(std::vector<std::string>{"10.9.0.2:15000 " + QUERY}, withPeer.Datagrams());
-    EXPECT_TRUE(withoutPeer.Datagrams().empty());
+    EXPECT_EQ((std::multiset<std::string>{"255.255.255.255", PrinterLan::BROADCAST}), listener.Destinations(2));
+    EXPECT_EQ(std::vector<std::string>{"10.9.0.2:15000 " + QUERY}, withPeer.Datagrams(1));
+    EXPECT_TRUE(withoutPeer.Datagrams(0).empty());
 }
 }  // namespace

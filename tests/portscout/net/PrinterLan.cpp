@@ -20,6 +20,8 @@
 namespace
 {
 constexpr uint16_t PRINTER_PORT = 15000;
+const char* const SCOUT_MAC = "02:00:00:00:77:01";
+const char* const PRINTERS_MAC = "02:00:00:00:77:02";
 const std::string QUERY = "<ZR><STSMOQ><NAME>";
 constexpr long FLOOD_INTERVAL_NS = 1000000;
 
@@ -133,13 +135,25 @@ std::vector<HeardQuery> PrinterLan::Queries() const
     return m_queries;
 }
 
+std::vector<HeardQuery> PrinterLan::QueriesOnceThereAre(size_t n) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (Queries().size() < n && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return Queries();
+}
+
 void PrinterLan::Run(int iReadyPipe)
 {
     char cOk = 0;
     int s = -1;
     if (unshare(CLONE_NEWNET) == 0) {
-        std::string strCommands = "link add printers0 type veth peer name scout0 netns " + std::to_string(getpid()) +
-                                  "\nlink set lo up\nlink set printers0 up\n";
+        std::string strCommands = std::string("link add printers0 address ") + PRINTERS_MAC +
+                                  " type veth peer name scout0 address " + SCOUT_MAC + " netns " +
+                                  std::to_string(getpid()) + "\nlink set lo up\nlink set printers0 up\n" +
+                                  "neigh add " + SCOUT_ADDRESS + " lladdr " + SCOUT_MAC +
+                                  " dev printers0 nud permanent\n";
         for (const EmulatedPrinter& printer : m_printers)
             strCommands += "addr add " + printer.strAddress + "/16 dev printers0\n";
         if (RunIp(strCommands))

@@ -2,7 +2,8 @@
 // Emulated network printers on a link of their own. Build it on a thread that sits in a
 // private network namespace (PrivateNetwork.h): it adds the interface "scout0" there, with
 // the address 10.77.0.1/16, broadcast 10.77.255.255 and the default route, joined by a
-// veth pair to a second namespace that a thread of this object owns. There the printers
+// veth pair to a second namespace that a thread of this object owns (fixed MAC addresses
+// and a fixed neighbour entry, so that no answer waits for ARP). There the printers
 // listen on UDP port 15000 of every address and answer each datagram that is exactly the
 // discovery query, from their own address, to whoever asked. Every datagram that reaches
 // port 15000 there is recorded.
@@ -46,6 +47,9 @@ public:
     // False when the link or the printers could not be set up; the reason went to stderr.
     bool Ready() const { return m_bReady; }
     std::vector<HeardQuery> Queries() const;
+    // The queries heard once there are at least n (or 2 s have passed), and 20 ms more
+    // for any that follow: a busy machine may run the printers late.
+    std::vector<HeardQuery> QueriesOnceThereAre(size_t n) const;
     // Flooding printers fall silent.
     void StopFlood() { m_bFloodStopped = true; }
 

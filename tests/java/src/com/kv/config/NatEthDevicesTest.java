@@ -50,13 +50,13 @@ class NatEthDevicesTest {
 
     @Test
     void printersArriveWithTheirNamesAsValidText() throws Exception {
-        RetData result = nat.getETHDevices(200);
+        RetData result = nat.getETHDevices(300);
         assertEquals(0, result.errorValue);
         assertEquals(1, result.setterCalls);
         assertEquals(PRINTERS, sorted(result));
 
         List<String> log = LogFiles.of(LOG, "Java_com_kv_config_nat_getETHDevices");
-        assertEquals("Begin (SearchTimeout=200)", log.get(0));
+        assertEquals("Begin (SearchTimeout=300)", log.get(0));
         assertEquals("Found 3 devices", log.get(1));
         assertEquals("End", log.get(log.size() - 1));
         assertEquals(2 + 3 * 3 + 1, log.size());
@@ -69,12 +69,16 @@ class NatEthDevicesTest {
 
     /** Broadcasts come back to this host too, so a socket on port 15000 here sees each query. */
     static DatagramSocket queryListener() throws Exception {
-        DatagramSocket listener = new DatagramSocket(new InetSocketAddress(15000));
-        listener.setSoTimeout(100);
-        return listener;
+        return new DatagramSocket(new InetSocketAddress(15000));
     }
 
+    /** The next query; one that was sent may come late on a busy machine. */
     static String receive(DatagramSocket listener) throws Exception {
+        return receive(listener, 2000);
+    }
+
+    static String receive(DatagramSocket listener, int timeoutMs) throws Exception {
+        listener.setSoTimeout(timeoutMs);
         byte[] buffer = new byte[64];
         DatagramPacket packet = new DatagramPacket(buffer, buffer.length);
         listener.receive(packet);
@@ -92,7 +96,7 @@ class NatEthDevicesTest {
             assertTrue(PRINTERS.containsAll(sorted(result)), sorted(result).toString());
             assertEquals(QUERY, receive(listener));
             assertEquals(QUERY, receive(listener));
-            assertThrows(SocketTimeoutException.class, () -> receive(listener));
+            assertThrows(SocketTimeoutException.class, () -> receive(listener, 100));
         }
     }
 
@@ -103,7 +107,7 @@ class NatEthDevicesTest {
                 RetData result = nat.getETHDevices(50);
                 assertEquals(0, result.errorValue);
                 assertEquals(0, result.ethDeviceArray.length);
-                assertThrows(SocketTimeoutException.class, () -> receive(listener));
+                assertThrows(SocketTimeoutException.class, () -> receive(listener, 100));
             }
             nat.getETHDevices(0);
             assertEquals(QUERY, receive(listener));
