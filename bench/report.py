@@ -161,6 +161,14 @@ def build(t):
         t.row(f"CharAvailable natively, every code point U+0000-U+FFFF, {w}x24",
               ns_text(t.median(f"lookup/all_code_points/{w}")), "", None)
 
+    for search in (0, 10, 50, 100, 250, 500):
+        ns = t.median(f"discovery/eth/{search}")
+        if ns is None:
+            continue
+        allowed = (search + 10) * 1e6  # the search time and the final 10 ms wait for an answer
+        t.row(f"getETHDevices({search}) from Java, 3 emulated printers", ns_text(ns),
+              f"search time + 10 ms = {search + 10} ms", ns / allowed)
+
     java = t.median("jni/java_call")
     jni = t.median("jni/char_available")
     t.row("CharAvailable from Java, unsupported code page", ns_text(jni),

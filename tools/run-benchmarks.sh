@@ -6,7 +6,8 @@
 #   bash tools/run-benchmarks.sh [--rounds N]   # N rounds, 3 by default: a few minutes
 #   bash tools/run-benchmarks.sh --smoke        # every benchmark once, nothing measured (CI)
 #
-# Everything runs on 127.0.0.1: the TCP benchmarks send to a sink program of their own.
+# The TCP benchmarks send to a sink of their own on 127.0.0.1; the network discovery runs
+# only inside a private network namespace (needs root), with emulated printers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,12 +29,14 @@ if [ "$smoke" = 1 ]; then
   configure=()
 else
   build=$PWD/build/bench
-  configure=(-DCMAKE_BUILD_TYPE=Release -DPB_BUILD_TESTS=OFF)
+  configure=(-DCMAKE_BUILD_TYPE=Release)
 fi
 mkdir -p "$build"
 cmake -S . -B "$build" -G Ninja "${configure[@]}" >"$build.configure.log" 2>&1 \
   || { cat "$build.configure.log"; exit 1; }
-cmake --build "$build" -j "$(nproc)" >"$build.build.log" 2>&1 || { cat "$build.build.log"; exit 1; }
+# The discovery benchmark borrows the discovery tests' network rig.
+cmake --build "$build" -j "$(nproc)" --target benchmarks portscout_network_rig >"$build.build.log" 2>&1 \
+  || { cat "$build.build.log"; exit 1; }
 
 bin=$build/bench
 results=$build/bench-results
@@ -76,6 +79,20 @@ for round in $(seq "$rounds"); do
   echo "   Java harness" >&2
   "${jvm[@]}" --out "$results/round$round-jni.json" --sink-port "$sink_port" "${jni_flags[@]}" \
     2>"$results/round$round-jni.log" || { cat "$results/round$round-jni.log"; exit 1; }
+  # The network search broadcasts: it runs only inside the rig's private network namespace,
+  # with emulated printers; where no namespace can be made (not root) the rig exits 77.
+  echo "   network discovery (private network namespace)" >&2
+  status=0
+  "$build/tests/portscout/portscout_network_rig" printers -- java \
+    -Dportscout.library="$build/portscout/libportscoutlinux64.so" -cp "$bin/jni-bench.jar" \
+    com.kv.bench.DiscoveryBench --out "$results/round$round-discovery.json" "${jni_flags[@]}" \
+    2>"$results/round$round-discovery.log" || status=$?
+  if [ "$status" = 77 ]; then
+    echo "   network discovery skipped: $(grep SKIPPED "$results/round$round-discovery.log")" >&2
+  elif [ "$status" != 0 ]; then
+    cat "$results/round$round-discovery.log"
+    exit 1
+  fi
 done
 
 report_flags=()
