@@ -29,7 +29,7 @@ if [ "$smoke" = 1 ]; then
   configure=()
 else
   build=$PWD/build/bench
-  configure=(-DCMAKE_BUILD_TYPE=Release)
+  configure=(-DCMAKE_BUILD_TYPE=Release -DPB_BUILD_TESTS=ON)
 fi
 mkdir -p "$build"
 cmake -S . -B "$build" -G Ninja "${configure[@]}" >"$build.configure.log" 2>&1 \
