@@ -11,9 +11,9 @@
 #include "SysfsDevices.h"
 #include "Testbed.h"
 
-
 #include <linux/serial.h>
 #include <sys/wait.h>
+#include <umockdev.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -38,10 +38,10 @@ const char* const VCOM_HUB = "/devices/virtual/hub2";
 //   (16550A), and the console "tty0" without a device.
 void AddScenarioDevices(Testbed& bed)
 {
-    bed.AddUsbDevice({MAKER, 0x0001, {PRINTER}, u"ZR-0001"});
-    bed.AddUsbDevice({0x04B8, 0x0202, {PRINTER}, u"EP-0202"});
-    bed.AddUsbDevice({MAKER, 0x8000, {PRINTER}, u"ZR-8000"});
-    bed.AddUsbDevice({MAKER, 0xFFFF, {HID, PRINTER}, u"ZR-FFFF"});
+    bed.AddUsbDevice({MAKER, 0x0001, {PRINTER}, "ZR-0001"});
+    bed.AddUsbDevice({0x04B8, 0x0202, {PRINTER}, "EP-0202"});
+    bed.AddUsbDevice({MAKER, 0x8000, {PRINTER}, "ZR-8000"});
+    bed.AddUsbDevice({MAKER, 0xFFFF, {HID, PRINTER}, "ZR-FFFF"});
 
     for (const char* strName : {"2-1", "2-2", "2-3"})
         bed.Add(Describe({strName, "7a5c", "0100", std::string("VC-") + strName, {VCOM_DRIVER}, VCOM_HUB}));
@@ -64,8 +64,7 @@ void AddManyDevices(Testbed& bed)
     for (int i = 0; i < 130; ++i) {
         char strSerial[16];
         snprintf(strSerial, sizeof strSerial, "%03d", i);
-        const std::u16string serial(strSerial, strSerial + 3);
-        bed.AddUsbDevice({MAKER, static_cast<uint16_t>(i + 1), {PRINTER}, u"ZR-" + serial});
+        bed.AddUsbDevice({MAKER, static_cast<uint16_t>(i + 1), {PRINTER}, std::string("ZR-") + strSerial});
         bed.Add(Describe({"3-" + std::to_string(i + 1), "7a5c", "0100", std::string("VC-") + strSerial, {VCOM_DRIVER},
                           VCOM_HUB}));
     }
