@@ -8,11 +8,11 @@
 // empty working directory (where the discovery log goes) and, with --not-root, runs with
 // the real user id 65534 when this process is root.
 
+#include "ChildCommand.h"
 #include "SysfsDevices.h"
 #include "Testbed.h"
 
 #include <linux/serial.h>
-#include <sys/wait.h>
 #include <umockdev.h>
 #include <unistd.h>
 
@@ -105,24 +105,12 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(strWorkDir) != 0)
-            _exit(127);
+    const int iStatus = RunChildCommand("portscout_jvm_testbed", argv + iCommand + 1, [&] {
         // Only the real user id changes: the library asks for that one, and the effective
         // root rights still reach the build tree wherever it lies.
-        if (bNotRoot && getuid() == 0 && setresuid(65534, 0, 0) != 0)
-            _exit(127);
-        execvp(argv[iCommand + 1], argv + iCommand + 1);
-        perror("portscout_jvm_testbed: exec");
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) < 0) {
-        perror("portscout_jvm_testbed: child");
-        return 2;
-    }
+        return chdir(strWorkDir) == 0 && !(bNotRoot && getuid() == 0 && setresuid(65534, 0, 0) != 0);
+    });
     std::error_code ec;
     std::filesystem::remove_all(strWorkDir, ec);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return iStatus;
 }
