@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,10 @@ FILE* CCLog::m_TextFileHex = nullptr;
 namespace
 {
 std::mutex g_logLock;
+// Mirrors IsOn() outside the lock, so that a call while logging is off returns before it
+// formats anything or takes the lock: the transports log twice per 1000-byte send. Lines
+// are still written only after IsOn() has been checked again under the lock.
+std::atomic<bool> g_bLogOn{false};
 
 constexpr int DUMP_BYTES_PER_LINE = 16;
 constexpr int HEX_BYTES_PER_LINE = 64;
@@ -31,6 +36,17 @@ struct timeval Now()
     return tv;
 }
 
+// " %02X" of one byte, without printf: a logged print job formats two cells per byte, and
+// printf took most of the time the logger spends outside the file system.
+size_t FormatHexCell(char* pCell, unsigned char b)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    pCell[0] = ' ';
+    pCell[1] = kDigits[b >> 4];
+    pCell[2] = kDigits[b & 0x0F];
+    return 3;
+}
+
 // "%" is left out of the character column so that a dump pasted into a format stays inert.
 char DumpChar(unsigned char b) { return (b >= 0x20 && b <= 0x7E && b != '%') ? static_cast<char>(b) : '.'; }
 }  // namespace
@@ -38,6 +54,12 @@ char DumpChar(unsigned char b) { return (b >= 0x20 && b <= 0x7E && b != '%') ? s
 void CCLog::SetLogEnable(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
 {
     std::lock_guard<std::mutex> lock(g_logLock);
+    SetLogEnableLocked(dwtype, bLogDataToo, strLogPath);
+    g_bLogOn.store(IsOn(), std::memory_order_release);
+}
+
+void CCLog::SetLogEnableLocked(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
+{
     m_dwLogType = dwtype;
     if (dwtype == LogLine::TYPE_OFF)
         return;
@@ -67,12 +89,16 @@ void CCLog::SetLogEnable(unsigned long dwtype, bool bLogDataToo, const char* str
 
 void CCLog::WriteLog(const char* strMainClassName, const char* strLine)
 {
+    if (!g_bLogOn.load(std::memory_order_acquire))
+        return;
     std::lock_guard<std::mutex> lock(g_logLock);
     WriteLogLocked(strMainClassName, strLine);
 }
 
 void CCLog::WriteLogP(const char* strMainClassName, const char* pstrFormat, ...)
 {
+    if (!g_bLogOn.load(std::memory_order_acquire))
+        return;
     char strText[BUFFER_SIZE];
     va_list args;
     va_start(args, pstrFormat);
@@ -84,6 +110,8 @@ void CCLog::WriteLogP(const char* strMainClassName, const char* pstrFormat, ...)
 void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, const unsigned char* bBuffer,
                          unsigned long dwBufferSize, unsigned char direction)
 {
+    if (!g_bLogOn.load(std::memory_order_acquire))
+        return;
     std::lock_guard<std::mutex> lock(g_logLock);
     if (!IsOn())
         return;
@@ -99,7 +127,7 @@ void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, cons
         for (int iStart = 0; iStart < iCount; iStart += HEX_BYTES_PER_LINE) {
             len = static_cast<size_t>(snprintf(strHexLine, sizeof strHexLine, "\t\t\t\t\t\t\t%s", strMark));
             for (int i = iStart; i < iCount && i < iStart + HEX_BYTES_PER_LINE; ++i)
-                len += static_cast<size_t>(snprintf(strHexLine + len, sizeof strHexLine - len, " %02X", bBuffer[i]));
+                len += FormatHexCell(strHexLine + len, bBuffer[i]);
             memcpy(strHexLine + len, "\r\n", 3);
             WriteToFileHex(strHexLine);
         }
@@ -113,12 +141,15 @@ void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, cons
         char strDump[128];
         int len = snprintf(strDump, sizeof strDump, "\t\t\t%04X:", static_cast<unsigned>(iOffset));
         for (int i = 0; i < DUMP_BYTES_PER_LINE; ++i) {
-            if (iOffset + i < iCount)
-                len += snprintf(strDump + len, sizeof strDump - len, " %02X", bBuffer[iOffset + i]);
-            else
-                len += snprintf(strDump + len, sizeof strDump - len, "   ");
+            if (iOffset + i < iCount) {
+                len += static_cast<int>(FormatHexCell(strDump + len, bBuffer[iOffset + i]));
+            } else {
+                memcpy(strDump + len, "   ", 3);
+                len += 3;
+            }
         }
-        len += snprintf(strDump + len, sizeof strDump - len, "   ");
+        memcpy(strDump + len, "   ", 3);
+        len += 3;
         for (int i = 0; i < DUMP_BYTES_PER_LINE && iOffset + i < iCount; ++i)
             strDump[len++] = DumpChar(bBuffer[iOffset + i]);
         memcpy(strDump + len, "\r\n", 3);

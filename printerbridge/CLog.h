@@ -24,6 +24,7 @@ public:
                              unsigned long dwBufferSize, unsigned char direction);
 
 private:
+    static void SetLogEnableLocked(unsigned long dwtype, bool bLogDataToo, const char* strLogPath);
     static bool IsOn();
     static void WriteLogLocked(const char* strMainClassName, const char* strLine);
     static void WriteLine(const char* strLine);

@@ -35,8 +35,13 @@ size_t FormatLine(char* pBuffer, size_t dwCapacity, const struct timeval& tv, co
 void AppendToFile(FILE*& rFile, const char* strPath, const char* strLine, const char* strOpenError,
                   void (*pfnVideo)(const char*))
 {
-    if (rFile == nullptr)
+    if (rFile == nullptr) {
         rFile = fopen(strPath, "ab");
+        // Each line is one write: a stream buffer would only cost its allocation and an
+        // fstat for every line, as the file is closed again right after.
+        if (rFile != nullptr)
+            setvbuf(rFile, nullptr, _IONBF, 0);
+    }
     if (rFile == nullptr) {
         pfnVideo(strOpenError);
         return;

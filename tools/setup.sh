@@ -10,6 +10,7 @@ packages=(
   openjdk-17-jdk-headless junit5
   umockdev libumockdev-dev gir1.2-umockdev-1.0
   iproute2 socat procps
+  python3
 )
 
 missing=()

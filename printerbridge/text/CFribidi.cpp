@@ -4,6 +4,7 @@
 
 #include <fribidi.h>
 
+#include <algorithm>
 #include <climits>
 #include <new>
 #include <vector>
@@ -26,6 +27,32 @@ uint64_t EffectiveLength(const TextCell* pCells, uint64_t n)
     return n;
 }
 
+// Working storage of one reordering: on the stack for lines up to SHORT_LINE characters
+// (receipt lines, and the words of word mode), where four heap blocks per call would cost
+// a fifth of the FriBidi call itself; on the heap beyond.
+template <typename T>
+class WorkArray
+{
+public:
+    static constexpr uint64_t SHORT_LINE = 128;
+
+    explicit WorkArray(uint64_t n)
+    {
+        if (n > SHORT_LINE)
+        {
+            m_heap.resize(n);
+            m_p = m_heap.data();
+        }
+    }
+    T* data() { return m_p; }
+    T& operator[](uint64_t i) { return m_p[i]; }
+
+private:
+    T m_stack[SHORT_LINE];
+    std::vector<T> m_heap;
+    T* m_p = m_stack;
+};
+
 void Reorder(TextCell* pCells, uint64_t n)
 {
     const uint64_t L = EffectiveLength(pCells, n);
@@ -33,17 +60,18 @@ void Reorder(TextCell* pCells, uint64_t n)
         return;
     const auto len = static_cast<FriBidiStrIndex>(L);
 
-    std::vector<FriBidiChar> characters(L);
+    WorkArray<FriBidiChar> characters(L);
     for (uint64_t i = 0; i < L; ++i)
         characters[i] = CharOf(pCells[i]);
-    std::vector<FriBidiStrIndex> logicalToVisual(L);
-    std::vector<FriBidiStrIndex> visualToLogical(L);
+    WorkArray<FriBidiStrIndex> logicalToVisual(L);
+    WorkArray<FriBidiStrIndex> visualToLogical(L);
     FriBidiParType direction = FRIBIDI_PAR_ON;
     if (fribidi_log2vis(characters.data(), len, &direction, nullptr, logicalToVisual.data(),
                         visualToLogical.data(), nullptr) == 0)
         return;
 
-    const std::vector<TextCell> logical(pCells, pCells + L);
+    WorkArray<TextCell> logical(L);
+    std::copy(pCells, pCells + L, logical.data());
     for (uint64_t i = 0; i < L; ++i)
         pCells[logicalToVisual[i]] = logical[i];
 }

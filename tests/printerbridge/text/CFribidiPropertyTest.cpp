@@ -29,11 +29,11 @@ class Lines
 {
 public:
     // The engine's output is fixed by the standard; only the plain modulo below is ours.
-    explicit Lines(uint32_t seed) : m_random(seed) {}
+    explicit Lines(uint32_t seed, uint32_t maxLength = 40) : m_random(seed), m_maxLength(maxLength) {}
 
     std::vector<uint16_t> Next()
     {
-        std::vector<uint16_t> chars(m_random() % 41);
+        std::vector<uint16_t> chars(m_random() % (m_maxLength + 1));
         for (uint16_t& c : chars)
             c = kAlphabet[m_random() % (sizeof kAlphabet / sizeof kAlphabet[0])];
         // Padding at the end is where printers put it; make it common.
@@ -44,6 +44,7 @@ public:
 
 private:
     std::mt19937 m_random;
+    uint32_t m_maxLength;
 };
 
 size_t LengthWithoutTrailingPadding(const std::vector<uint16_t>& chars)
@@ -79,6 +80,21 @@ TEST(ReverseTextRWCProperty, MatchesFribidiOnRandomMixedLines)
         std::vector<TextCell> cells = logical;
         CCFribidi::ReverseTextRWC(cells.data(), cells.size());
         ASSERT_EQ(cells, FribidiVisualOrder(logical, chars)) << "line " << iLine;
+    }
+}
+
+// Short lines are reordered in storage on the stack, longer ones on the heap: lines on both
+// sides of the limit.
+TEST(ReverseTextRWCProperty, MatchesFribidiOnLongLines)
+{
+    Lines lines(1214, 400);
+    for (int iLine = 0; iLine < 2000; ++iLine)
+    {
+        const std::vector<uint16_t> chars = lines.Next();
+        const std::vector<TextCell> logical = MakeCells(chars);
+        std::vector<TextCell> cells = logical;
+        CCFribidi::ReverseTextRWC(cells.data(), cells.size());
+        ASSERT_EQ(cells, FribidiVisualOrder(logical, chars)) << "line " << iLine << ", " << chars.size() << " cells";
     }
 }
 

@@ -1,0 +1,55 @@
+package com.kv.bench;
+
+import com.kv.config.nat;
+import com.kv.test.PrivateNetwork;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.regex.Pattern;
+
+/**
+ * How long the network search getETHDevices(T) takes against its search time T, from Java.
+ * It broadcasts, so it runs only inside the private network namespace of the test rig,
+ * whose three emulated printers answer (tests/portscout/net/NetworkRig.cpp):
+ *
+ * <pre>
+ *   portscout_network_rig printers -- java -Dportscout.library=... -cp ... com.kv.bench.DiscoveryBench
+ *       --out FILE [--smoke]
+ * </pre>
+ */
+public final class DiscoveryBench {
+    private static final int[] SEARCH_TIMES_MS = {0, 10, 50, 100, 250, 500};
+    private static final int PRINTERS = 3;
+
+    public static void main(String[] args) throws Exception {
+        Path out = null;
+        boolean smoke = false;
+        for (int i = 0; i < args.length; i++) {
+            switch (args[i]) {
+                case "--out" -> out = Path.of(args[++i]);
+                case "--smoke" -> smoke = true;
+                default -> usage();
+            }
+        }
+        if (out == null)
+            usage();
+        PrivateNetwork.require();
+
+        Pattern all = Pattern.compile("");
+        Timer timer = smoke ? Timer.smoke(all) : new Timer(0.3, 0.5, 5, all);
+        for (int searchTime : SEARCH_TIMES_MS) {
+            timer.time("discovery/eth/" + searchTime, 0, () -> {
+                int found = nat.getETHDevices(searchTime).ethDeviceArray.length;
+                // With no time to wait, the search may end before the printers answer.
+                if (searchTime >= 50 && found != PRINTERS)
+                    throw new IllegalStateException("getETHDevices(" + searchTime + ") found " + found + " printers");
+                return found;
+            });
+        }
+        Files.writeString(out, timer.json());
+    }
+
+    private static void usage() {
+        System.err.println("usage: DiscoveryBench --out FILE [--smoke]");
+        System.exit(2);
+    }
+}

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (optimised, in build/bench) and runs them all: the native Google
+# Benchmark programs and the Java harness, in rounds, each round timing every path and its
+# baseline anew; then prints the table of medians and ratios (bench/report.py).
+#
+#   bash tools/run-benchmarks.sh [--rounds N]   # N rounds, 3 by default: a few minutes
+#   bash tools/run-benchmarks.sh --smoke        # every benchmark once, nothing measured (CI)
+#
+# The TCP benchmarks send to a sink of their own on 127.0.0.1; the network discovery runs
+# only inside a private network namespace (needs root), with emulated printers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+rounds=3
+smoke=0
+while (($#)); do
+  case $1 in
+    --rounds) rounds=$2; shift 2 ;;
+    --smoke) smoke=1; rounds=1; shift ;;
+    *) echo "usage: $0 [--rounds N | --smoke]" >&2; exit 2 ;;
+  esac
+done
+
+bash tools/setup.sh
+if [ "$smoke" = 1 ]; then
+  # The smoke run measures nothing: the test build (tools/run-tests.sh) serves, and CI has
+  # built it already.
+  build=$PWD/build/main
+  configure=()
+else
+  build=$PWD/build/bench
+  configure=(-DCMAKE_BUILD_TYPE=Release -DPB_BUILD_TESTS=ON)
+fi
+mkdir -p "$build"
+cmake -S . -B "$build" -G Ninja "${configure[@]}" >"$build.configure.log" 2>&1 \
+  || { cat "$build.configure.log"; exit 1; }
+# The discovery benchmark borrows the discovery tests' network rig.
+cmake --build "$build" -j "$(nproc)" --target benchmarks portscout_network_rig >"$build.build.log" 2>&1 \
+  || { cat "$build.build.log"; exit 1; }
+
+bin=$build/bench
+results=$build/bench-results
+rm -rf "$results"
+mkdir -p "$results"
+
+"$bin/bench_tcp_sink" >"$results/sink-port" &
+sink_pid=$!
+trap 'kill "$sink_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  [ -s "$results/sink-port" ] && break
+  sleep 0.1
+done
+sink_port=$(cat "$results/sink-port")
+
+gb_flags=()
+jni_flags=()
+if [ "$smoke" = 1 ]; then
+  gb_flags=(--benchmark_min_time=0.001)
+  jni_flags=(--smoke)
+fi
+# A heap touched in advance, as in a service that has run for a while: otherwise the first
+# pass through fresh heap pages is timed as the natives' cost.
+jvm=(java -XX:+AlwaysPreTouch -Xms256m -Xmx256m -XX:CompileCommand=quiet
+  -XX:CompileCommand=dontinline,com/kv/bench/JniBench.javaCharAvailable
+  -Dprinterbridge.library="$build/printerbridge/libprinterbridge64.so"
+  -Dbench.baseline.library="$bin/libbench_baseline.so"
+  -cp "$bin/jni-bench.jar" com.kv.bench.JniBench)
+
+for round in $(seq "$rounds"); do
+  echo "== round $round of $rounds" >&2
+  for program in bench_tcp_write bench_text bench_logger; do
+    echo "   $program" >&2
+    extra=()
+    [ "$program" = bench_tcp_write ] && extra=(--sink_port="$sink_port")
+    "$bin/$program" "${extra[@]}" "${gb_flags[@]}" --benchmark_format=json \
+      --benchmark_out="$results/round$round-$program.json" >"$results/round$round-$program.log" 2>&1 \
+      || { cat "$results/round$round-$program.log"; exit 1; }
+  done
+  echo "   Java harness" >&2
+  "${jvm[@]}" --out "$results/round$round-jni.json" --sink-port "$sink_port" "${jni_flags[@]}" \
+    2>"$results/round$round-jni.log" || { cat "$results/round$round-jni.log"; exit 1; }
+  # The network search broadcasts: it runs only inside the rig's private network namespace,
+  # with emulated printers; where no namespace can be made (not root) the rig exits 77.
+  echo "   network discovery (private network namespace)" >&2
+  status=0
+  "$build/tests/portscout/portscout_network_rig" printers -- java \
+    -Dportscout.library="$build/portscout/libportscoutlinux64.so" -cp "$bin/jni-bench.jar" \
+    com.kv.bench.DiscoveryBench --out "$results/round$round-discovery.json" "${jni_flags[@]}" \
+    2>"$results/round$round-discovery.log" || status=$?
+  if [ "$status" = 77 ]; then
+    echo "   network discovery skipped: $(grep SKIPPED "$results/round$round-discovery.log")" >&2
+  elif [ "$status" != 0 ]; then
+    cat "$results/round$round-discovery.log"
+    exit 1
+  fi
+done
+
+report_flags=()
+[ "$smoke" = 1 ] && report_flags=(--smoke)
+/usr/bin/python3 bench/report.py "${report_flags[@]}" "$results"
