@@ -72,16 +72,16 @@ if [ "$(id -u)" != 0 ]; then
   exit 1
 fi
 
-if ((${#missing[@]})); then
-  # dpkg takes one architecture per call.
-  known=" $(dpkg --print-foreign-architectures | tr '\n' ' ') "
-  for arch in "${architectures[@]}"; do
-    [[ "$known" == *" $arch "* ]] || dpkg --add-architecture "$arch"
-  done
+# dpkg takes one architecture per call.
+known=" $(dpkg --print-foreign-architectures | tr '\n' ' ') "
+for arch in "${architectures[@]}"; do
+  [[ "$known" == *" $arch "* ]] || dpkg --add-architecture "$arch"
+done
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -o DPkg::Lock::Timeout=600 -qq
 
+if ((${#missing[@]})); then
   echo "setup-cross: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -o DPkg::Lock::Timeout=600 -qq
   apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}" >/dev/null
 fi
 
