@@ -4,13 +4,23 @@
 
 namespace JniSupport
 {
-void ThrowException(JNIEnv* env, const char* strMessage)
+namespace
 {
-    jclass cls = env->FindClass("java/lang/Exception");
+void Throw(JNIEnv* env, const char* strClass, const char* strMessage)
+{
+    jclass cls = env->FindClass(strClass);
     if (cls == nullptr)
         return;  // FindClass left its own error pending
     env->ThrowNew(cls, ModifiedUtf8::Sanitize(strMessage).c_str());
     env->DeleteLocalRef(cls);
+}
+}  // namespace
+
+void ThrowException(JNIEnv* env, const char* strMessage) { Throw(env, "java/lang/Exception", strMessage); }
+
+void ThrowNullPointerException(JNIEnv* env, const char* strMessage)
+{
+    Throw(env, "java/lang/NullPointerException", strMessage);
 }
 
 bool CopyString(JNIEnv* env, jstring jString, std::string& strOut)

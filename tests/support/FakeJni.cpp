@@ -1,5 +1,6 @@
 #include "FakeJni.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,11 @@ FakeJni::FakeJni()
     m_functions.GetStringUTFChars = &GetStringUTFChars;
     m_functions.ReleaseStringUTFChars = &ReleaseStringUTFChars;
     m_functions.NewStringUTF = &NewStringUTF;
+    m_functions.GetArrayLength = &GetArrayLength;
+    m_functions.GetByteArrayElements = &GetByteArrayElements;
+    m_functions.ReleaseByteArrayElements = &ReleaseByteArrayElements;
+    m_functions.NewIntArray = &NewIntArray;
+    m_functions.SetIntArrayRegion = &SetIntArrayRegion;
     m_env.functions = &m_functions;
 }
 
@@ -58,9 +64,26 @@ void FakeJni::ClearException()
     m_strExceptionMessage.clear();
 }
 
+jbyteArray FakeJni::NewByteArray(const std::string& strBytes)
+{
+    m_objects.push_back(std::make_unique<std::string>(strBytes));
+    return reinterpret_cast<jbyteArray>(m_objects.back().get());
+}
+
+std::vector<jint> FakeJni::IntArrayValues(jintArray jArray) { return *reinterpret_cast<std::vector<jint>*>(jArray); }
+
+void FakeJni::AbortIfPending(FakeJni& self, const char* strFunction)
+{
+    if (self.m_bPending) {
+        fprintf(stderr, "FakeJni: %s called while an exception is pending\n", strFunction);
+        abort();
+    }
+}
+
 jclass JNICALL FakeJni::FindClass(JNIEnv* env, const char* name)
 {
     FakeJni& self = Self(env);
+    AbortIfPending(self, "FindClass");
     self.m_objects.push_back(std::make_unique<std::string>(name));
     return reinterpret_cast<jclass>(self.m_objects.back().get());
 }
@@ -68,10 +91,7 @@ jclass JNICALL FakeJni::FindClass(JNIEnv* env, const char* name)
 jint JNICALL FakeJni::ThrowNew(JNIEnv* env, jclass cls, const char* msg)
 {
     FakeJni& self = Self(env);
-    if (self.m_bPending) {
-        fprintf(stderr, "FakeJni: ThrowNew while an exception is already pending\n");
-        abort();
-    }
+    AbortIfPending(self, "ThrowNew");
     self.m_bPending = true;
     self.m_strExceptionClass = *reinterpret_cast<std::string*>(cls);
     self.m_strExceptionMessage = msg;
@@ -101,4 +121,55 @@ void JNICALL FakeJni::ReleaseStringUTFChars(JNIEnv* env, jstring, const char* ch
 jstring JNICALL FakeJni::NewStringUTF(JNIEnv* env, const char* utf)
 {
     return Self(env).NewString(utf);
+}
+
+jsize JNICALL FakeJni::GetArrayLength(JNIEnv*, jarray array)
+{
+    return static_cast<jsize>(reinterpret_cast<std::string*>(array)->size());
+}
+
+jbyte* JNICALL FakeJni::GetByteArrayElements(JNIEnv* env, jbyteArray array, jboolean* isCopy)
+{
+    if (isCopy != nullptr)
+        *isCopy = JNI_TRUE;
+    const std::string& strBytes = *reinterpret_cast<std::string*>(array);
+    jbyte* pElements = static_cast<jbyte*>(malloc(strBytes.size() + 1));
+    memcpy(pElements, strBytes.data(), strBytes.size());
+    ++Self(env).m_iOutstandingElements;
+    return pElements;
+}
+
+void JNICALL FakeJni::ReleaseByteArrayElements(JNIEnv* env, jbyteArray array, jbyte* elems, jint mode)
+{
+    if (mode != JNI_ABORT) {
+        std::string& strBytes = *reinterpret_cast<std::string*>(array);
+        memcpy(&strBytes[0], elems, strBytes.size());
+    }
+    if (mode != JNI_COMMIT) {
+        --Self(env).m_iOutstandingElements;
+        free(elems);
+    }
+}
+
+jintArray JNICALL FakeJni::NewIntArray(JNIEnv* env, jsize len)
+{
+    FakeJni& self = Self(env);
+    if (self.m_bFailNewIntArray) {
+        self.m_bPending = true;
+        self.m_strExceptionClass = "java/lang/OutOfMemoryError";
+        self.m_strExceptionMessage = "Java heap space";
+        return nullptr;
+    }
+    self.m_intArrays.push_back(std::make_unique<std::vector<jint>>(static_cast<size_t>(len)));
+    return reinterpret_cast<jintArray>(self.m_intArrays.back().get());
+}
+
+void JNICALL FakeJni::SetIntArrayRegion(JNIEnv*, jintArray array, jsize start, jsize len, const jint* buf)
+{
+    std::vector<jint>& values = *reinterpret_cast<std::vector<jint>*>(array);
+    if (start < 0 || len < 0 || static_cast<size_t>(start) + static_cast<size_t>(len) > values.size()) {
+        fprintf(stderr, "FakeJni: SetIntArrayRegion out of bounds\n");
+        abort();
+    }
+    std::copy(buf, buf + len, values.begin() + start);
 }

@@ -1,0 +1,255 @@
+#include "ComPortEth.h"
+
+#include "CLog.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace
+{
+constexpr int MAX_CONSECUTIVE_WRITE_FAILURES = 3;
+
+struct timeval ToTimeval(long lMilliseconds)
+{
+    struct timeval tv {};
+    tv.tv_sec = lMilliseconds / 1000;
+    tv.tv_usec = (lMilliseconds % 1000) * 1000;
+    return tv;
+}
+
+// The first IPv4 address of the host; a dotted address is taken as written.
+bool Resolve(const char* strHost, struct in_addr& rAddress)
+{
+    struct addrinfo hints {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    struct addrinfo* pResult = nullptr;
+    if (getaddrinfo(strHost, nullptr, &hints, &pResult) != 0 || pResult == nullptr)
+        return false;
+    rAddress = reinterpret_cast<const struct sockaddr_in*>(pResult->ai_addr)->sin_addr;
+    freeaddrinfo(pResult);
+    return true;
+}
+
+// Waits until the connecting socket is writable. A signal does not cut the wait short:
+// the JVM's own signals would otherwise turn into failed connections.
+bool WaitWritable(int iSocket, int iTimeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(iTimeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        struct pollfd pfd {iSocket, POLLOUT, 0};
+        const int r = poll(&pfd, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+        if (r > 0)
+            return true;
+        if (r == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+bool SetBlocking(int iSocket, bool bBlocking, const char*& rstrError)
+{
+    const int iFlags = fcntl(iSocket, F_GETFL);
+    if (iFlags == -1) {
+        rstrError = "Error fcntl(..., F_GETFL)";
+        return false;
+    }
+    if (fcntl(iSocket, F_SETFL, bBlocking ? (iFlags & ~O_NONBLOCK) : (iFlags | O_NONBLOCK)) == -1) {
+        rstrError = "Error fcntl(..., F_SETFL)";
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+CComPortEth::CComPortEth() : CComPort(PORT_TYPE_TCP), m_iSocket(-1), m_iPort(DEFAULT_TCP_PORT), m_strHost{} {}
+
+bool CComPortEth::Init(const char* strHost, int iTcpPort)
+{
+    ClearLastError();
+    const size_t len = strlen(strHost);
+    if (len >= HOST_SIZE) {
+        SetLastError("Host name longer than %zu characters", HOST_SIZE - 1);
+        return false;
+    }
+    memcpy(m_strHost, strHost, len + 1);
+    m_iPort = iTcpPort;
+    return true;
+}
+
+bool CComPortEth::Open()
+{
+    ClearLastError();
+    if (OpenPort())
+        return true;
+    CCLog::WriteLog("Open", "Open ETH Device Error");
+    SetLastError("Open ETH Device Error");
+    return false;
+}
+
+bool CComPortEth::Close()
+{
+    // The pause between shutdown and close gives the printer time to take the last bytes
+    // before the socket goes away.
+    if (m_iSocket != -1)
+        shutdown(m_iSocket, SHUT_RDWR);
+    std::this_thread::sleep_for(std::chrono::milliseconds(CLOSE_WAIT_MS));
+    if (m_iSocket != -1)
+        close(m_iSocket);
+    m_iSocket = -1;
+    return true;
+}
+
+unsigned long CComPortEth::Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr)
+{
+    unsigned long dwSent = 0;
+    int iFailures = 0;
+    for (;;) {
+        *dwErr = 0;
+        const unsigned long dwMax = static_cast<unsigned long>(m_lMaxPacketSize);
+        const unsigned long dwChunk = dwLength - dwSent < dwMax ? dwLength - dwSent : dwMax;
+        const unsigned long r = EthWrite(pBuffer + dwSent, dwChunk, dwErr);
+        if (*dwErr != 0) {
+            const int iSendError = errno;
+            ++iFailures;
+            CCLog::WriteLogP("Write", "Write Error. Written %lu additional bytes. (dwErr = %lu)", r, *dwErr);
+            SetLastError("Write Error---> error while writing to device");
+            if (iFailures == MAX_CONSECUTIVE_WRITE_FAILURES) {
+                CCLog::WriteLogP("Write", "There have been %d consecutive write errors, exiting",
+                                 MAX_CONSECUTIVE_WRITE_FAILURES);
+                errno = iSendError;  // the native reports the system's reason
+                return dwSent;
+            }
+        } else {
+            dwSent += r;
+            iFailures = 0;
+        }
+        CCLog::WriteLogP("Write", "Bytes written in the last pass %lu, for a total of %lu/%lu", r, dwSent, dwLength);
+        if (dwSent >= dwLength)
+            return dwSent;
+    }
+}
+
+unsigned long CComPortEth::Read(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
+{
+    return EthRead(pBuffer, dwMaxCount, dwErr);
+}
+
+void CComPortEth::CleanTX() {}
+
+void CComPortEth::CleanRX() {}
+
+void CComPortEth::SetTimeoutTX(int iMilliseconds) { m_lTimeoutTX = iMilliseconds < 0 ? 0 : iMilliseconds; }
+
+void CComPortEth::SetTimeoutRX(int iMilliseconds) { m_lTimeoutRX = iMilliseconds < 0 ? 0 : iMilliseconds; }
+
+unsigned long CComPortEth::GetTimeoutRX() { return static_cast<unsigned long>(m_lTimeoutRX); }
+
+bool CComPortEth::OpenPort()
+{
+    ClearLastError();
+    if (m_iSocket != -1)
+        return true;  // the health of an existing connection is the next transfer's to find out
+    return Connect();
+}
+
+bool CComPortEth::Connect()
+{
+    m_iSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_iSocket == -1)
+        return FailOpenPort("Error to create new socket");
+
+    struct sockaddr_in address {};
+    address.sin_family = AF_INET;
+    if (!Resolve(m_strHost, address.sin_addr))
+        return FailOpenPort("Wrong hostname");
+    address.sin_port = htons(static_cast<uint16_t>(m_iPort & 0xFFFF));
+
+    const char* strError = nullptr;
+    if (!SetBlocking(m_iSocket, false, strError))
+        return FailOpenPort(strError);
+
+    // Connecting without blocking bounds the wait for a printer that never answers.
+    if (connect(m_iSocket, reinterpret_cast<const struct sockaddr*>(&address), sizeof address) != 0) {
+        if (errno != EINPROGRESS)
+            return FailOpenPort("Error to connect socket");
+        if (!WaitWritable(m_iSocket, CONNECT_WAIT_MS))
+            return FailOpenPort("Timeout or error()");
+        int iPending = 0;
+        socklen_t len = sizeof iPending;
+        if (getsockopt(m_iSocket, SOL_SOCKET, SO_ERROR, &iPending, &len) != 0 || iPending != 0)
+            return FailOpenPort("Error in connection()");
+    }
+
+    if (!SetBlocking(m_iSocket, true, strError))
+        return FailOpenPort(strError);
+
+    const struct timeval sendTimeout = ToTimeval(m_lTimeoutTX);
+    const struct timeval receiveTimeout = ToTimeval(m_lTimeoutRX);
+    setsockopt(m_iSocket, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+    setsockopt(m_iSocket, SOL_SOCKET, SO_RCVTIMEO, &receiveTimeout, sizeof receiveTimeout);
+    return true;
+}
+
+bool CComPortEth::FailOpenPort(const char* strReason)
+{
+    CCLog::WriteLog("OpenPort", strReason);
+    SetLastError("%s", strReason);
+    Close();
+    return false;
+}
+
+unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long dwCount, unsigned long* dwErr)
+{
+    if (!OpenPort()) {
+        CCLog::WriteLog("EthWrite", "Open Error (Device Error)");
+        SetLastError("Open Error (Device Error)");
+        *dwErr = 1;
+        return 0;
+    }
+    ssize_t r;
+    do
+        r = send(m_iSocket, pBuffer, dwCount, MSG_NOSIGNAL);
+    while (r < 0 && errno == EINTR);
+    const int iSendError = errno;
+    CCLog::WriteLogP("EthWrite", "send iResult = %d", static_cast<int>(r));
+    if (r >= 0)
+        return static_cast<unsigned long>(r);
+    CCLog::WriteLog("EthWrite", "Write Error (Device Error)");
+    SetLastError("Write Error (Device Error)");
+    *dwErr = 1;
+    errno = iSendError;
+    return 0;
+}
+
+unsigned long CComPortEth::EthRead(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
+{
+    if (!OpenPort()) {
+        CCLog::WriteLog("EthRead", "Open Error (Device Error)");
+        SetLastError("Open Error (Device Error)");
+        *dwErr = 1;
+        return 0;
+    }
+    ssize_t r;
+    do
+        r = recv(m_iSocket, pBuffer, dwMaxCount, 0);
+    while (r < 0 && errno == EINTR);
+    if (r >= 0)
+        return static_cast<unsigned long>(r);  // 0: the printer closed the connection
+    const int iReceiveError = errno;
+    CCLog::WriteLog("EthRead", "Read Error (Device Error)");
+    SetLastError("Read Error (Device Error)");
+    *dwErr = 1;
+    errno = iReceiveError;
+    return 0;
+}
