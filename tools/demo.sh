@@ -14,7 +14,7 @@ cmake --build build/main --target printerbridge >/dev/null
 
 classes=build/demo-classes
 rm -rf "$classes"
-javac -d "$classes" tools/demo/PrinterDemo.java \
+javac -d "$classes" tools/demo/PrinterDemo.java tools/demo/TextOnReceipt.java \
   tests/java/src/com/kv/services/nat/nativef.java \
   tests/java/src/com/kv/test/PrinterEmulator.java
 exec java -Dprinterbridge.library="$PWD/build/main/printerbridge/libprinterbridge64.so" \

@@ -9,8 +9,10 @@ import java.util.List;
 
 /**
  * Prints a short receipt through the printer library: to a printer emulator on 127.0.0.1
- * by default, or to a real network printer given with --host and --port. Shows what the
- * printer received and answered, and where the library's log went.
+ * by default, or to a real network printer given with --host and --port. The receipt holds a
+ * Hebrew line that the library put into visual order and a euro sign that it rendered for a
+ * printer without one. Shows the rendered glyph, what the printer received and answered, and
+ * where the library's log went.
  */
 public final class PrinterDemo {
     private static final byte ESC = 0x1B, GS = 0x1D, DLE = 0x10, EOT = 0x04;
@@ -39,7 +41,21 @@ public final class PrinterDemo {
         Files.deleteIfExists(logDir.resolve("hexdata.log"));
         nativef.SetLogType(2, true, logDir.toString());
 
-        byte[] job = receipt();
+        String visual = TextOnReceipt.visualOrder(TextOnReceipt.HEBREW_THANKS);
+        System.out.println("ReverseTextRWC: " + codePoints(TextOnReceipt.HEBREW_THANKS) + " (logical)");
+        System.out.println("             -> " + codePoints(visual) + " (visual, left to right)");
+        byte[] euro = TextOnReceipt.euroSign();
+        System.out.println("GetFontDrawBuffer(U+20AC, code page " + TextOnReceipt.CODE_PAGE_HEBREW + ", "
+                + TextOnReceipt.GLYPH_WIDTH + "x" + TextOnReceipt.GLYPH_HEIGHT + "): " + euro.length
+                + " bytes that define and print this glyph:");
+        if (euro.length == 0) {
+            System.out.println("  failed: the euro sign cannot be drawn");
+            System.exit(1);
+        }
+        System.out.print(TextOnReceipt.picture(euro));
+        System.out.println();
+
+        byte[] job = receipt(visual, euro);
         PrinterEmulator emulator = null;
         if (host == null) {
             emulator = PrinterEmulator.start();
@@ -104,20 +120,33 @@ public final class PrinterDemo {
                 System.out.println("  " + line.replace("\r", "").replace(PREFIX, ""));
     }
 
-    /** ESC @, a few lines of text, feed and cut, then a status request (DLE EOT 1). */
-    static byte[] receipt() {
+    /**
+     * ESC @, a few lines of text, the total with the rendered euro sign, the Hebrew line, feed
+     * and cut, then a status request (DLE EOT 1).
+     */
+    static byte[] receipt(String hebrewVisual, byte[] euroSign) {
         ByteArrayOutputStream out = new ByteArrayOutputStream();
         out.writeBytes(new byte[] {ESC, '@'});
         out.writeBytes(new byte[] {ESC, 'a', 1});
         text(out, "KV CORNER SHOP\n");
         out.writeBytes(new byte[] {ESC, 'a', 0});
-        for (String line : List.of("Coffee               2.40", "Croissant            1.90", "-------------------------",
-                "TOTAL                4.30"))
+        for (String line : List.of("Coffee               2.40", "Croissant            1.90", "-------------------------"))
             text(out, line + "\n");
+        text(out, "TOTAL               4.30 ");
+        out.writeBytes(euroSign);
+        text(out, "\n");
+        TextOnReceipt.hebrewLine(out, hebrewVisual);
         out.writeBytes(new byte[] {ESC, 'd', 3});
         out.writeBytes(new byte[] {GS, 'V', 1});
         out.writeBytes(new byte[] {DLE, EOT, 1});
         return out.toByteArray();
+    }
+
+    private static String codePoints(String s) {
+        StringBuilder sb = new StringBuilder();
+        for (char c : s.toCharArray())
+            sb.append(sb.length() == 0 ? "" : " ").append(String.format("U+%04X", (int) c));
+        return sb.toString();
     }
 
     private static void text(ByteArrayOutputStream out, String s) {
