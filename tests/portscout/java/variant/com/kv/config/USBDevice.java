@@ -1,0 +1,7 @@
+package com.kv.config;
+
+public class USBDevice {
+    public short VID;
+    public short PID;
+    public String SerialNumber;
+}
