@@ -30,8 +30,10 @@ function(pb_jni_library target output_name version_script)
     -Wl,-z,defs)
 endfunction()
 
-# Writes <build>/deliverables.txt, one "<target> <file>" line per JNI library, so that
-# tools/run-cross-tests.sh can compare each cross-built library with its x86-64 twin.
+# Writes <build>/deliverables.txt, one "<target> <file>" line per JNI library made so far,
+# so that tools/run-cross-tests.sh can compare each cross-built library with its x86-64
+# twin. Called after the libraries' folders and before tests/, whose test-only JNI
+# libraries ship nowhere.
 function(pb_write_deliverables_list)
   get_property(targets GLOBAL PROPERTY PB_JNI_LIBRARIES)
   set(content "")
