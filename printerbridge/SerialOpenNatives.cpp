@@ -1,0 +1,76 @@
+// The two natives that open an RS-232 port. The port name goes to the serial transport
+// as Java passed it (no upper-casing): the transport maps DOS-style names itself.
+
+#include "CLog.h"
+#include "JniSupport.h"
+#include "OpenPort.h"
+#include "ports/ComPortRs232.h"
+
+#include <jni.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+struct SerialOpenRequest
+{
+    jstring jPort;
+    jint jBaudrate;
+    jint jFlowControl;
+    jboolean jVirtualPort;
+    jint jSettings;
+    bool bLogSettings;  // whether the request line shows the settings word
+};
+
+jint OpenRs232(JNIEnv* env, const char* strNative, const SerialOpenRequest& request)
+{
+    CCLog::WriteLog(strNative, "Begin");
+
+    if (request.jPort == nullptr) {
+        CCLog::WriteLog(strNative, "ERROR: Port name is null!");
+        JniSupport::ThrowNullPointerException(env, "Port name is null");
+        CCLog::WriteLog(strNative, "Exit For Exception");
+        return 0;
+    }
+    std::string strPort;
+    if (!JniSupport::CopyString(env, request.jPort, strPort)) {
+        CCLog::WriteLog(strNative, "Exit For Exception");  // the VM left its OutOfMemoryError pending
+        return 0;
+    }
+    const short wVirtualPort = JniSupport::IsTrue(request.jVirtualPort) ? 1 : 0;
+
+    if (request.bLogSettings)
+        CCLog::WriteLogP(strNative, "Open RS232 DEVICE Port:%s Baudrate:%d Flow:%d IsVirtualPort:%d ComSettings:0x%08X",
+                         strPort.c_str(), request.jBaudrate, request.jFlowControl, wVirtualPort,
+                         static_cast<unsigned>(request.jSettings));
+    else
+        CCLog::WriteLogP(strNative, "Open RS232 DEVICE Port:%s Baudrate:%d Flow:%d IsVirtualPort:%d", strPort.c_str(),
+                         request.jBaudrate, request.jFlowControl, wVirtualPort);
+
+    const OpenSteps steps{
+        [&](CComPort& port) {
+            return port.Init(strPort.c_str(), request.jBaudrate, request.jFlowControl, wVirtualPort,
+                             request.jSettings);
+        },
+        "ERROR: Init Port Error", false, "ERROR: Open Port Error"};
+    return OpenPort(env, strNative, std::make_unique<CComPortRs232>(), steps);
+}
+}  // namespace
+
+extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenRS232Device(JNIEnv* env, jobject, jstring jPort,
+                                                                                  jint jBaudrate, jobject,
+                                                                                  jint jFlowControl,
+                                                                                  jboolean jVirtualPort)
+{
+    return OpenRs232(env, "Java_com_kv_services_nat_nativef_OpenRS232Device",
+                     SerialOpenRequest{jPort, jBaudrate, jFlowControl, jVirtualPort, 0, false});
+}
+
+extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenRS232DeviceWithSettings(
+    JNIEnv* env, jobject, jstring jPort, jint jBaudrate, jobject, jint jFlowControl, jboolean jVirtualPort,
+    jint jSettings)
+{
+    return OpenRs232(env, "Java_com_kv_services_nat_nativef_OpenRS232DeviceWithSettings",
+                     SerialOpenRequest{jPort, jBaudrate, jFlowControl, jVirtualPort, jSettings, true});
+}
