@@ -8,6 +8,10 @@ cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
 
+# A USB test that crashed leaves its umockdev testbed folder behind. Only folders older
+# than half an hour go: a test run beside this one on the same machine keeps its own.
+find "${TMPDIR:-/tmp}" -maxdepth 1 -type d -name 'umockdev.*' -mmin +30 -exec rm -rf {} + 2>/dev/null || true
+
 jobs=$(nproc)
 status=0
 

@@ -1,0 +1,512 @@
+#include "ComPortUsb.h"
+
+#include "CGenericFunctions.h"
+#include "CLog.h"
+
+#include <libusb.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+constexpr int kInterface = 0;
+constexpr size_t kSerialBufferSize = 256;
+
+// The C library's text for an errno value; strerror itself is not thread-safe.
+const char* SystemErrorText(int iErrno)
+{
+    thread_local char strBuffer[256];
+    return strerror_r(iErrno, strBuffer, sizeof strBuffer);
+}
+
+const char* SystemErrorText() { return SystemErrorText(errno); }
+
+// The leading decimal digits of a text as a number (0 when there are none); grows no
+// further once past INT_MAX, which no serial digit can equal.
+int LeadingDecimal(const char* strText)
+{
+    long long value = 0;
+    for (; *strText >= '0' && *strText <= '9'; ++strText)
+        value = std::min<long long>(value * 10 + (*strText - '0'), INT_MAX);
+    return static_cast<int>(value);
+}
+
+// libusb takes a transfer length as int and a time-out as unsigned milliseconds, 0 meaning
+// no limit; a negative time-out thus waits for up to 4,294,967,295 ms.
+int TransferLength(unsigned long dwLength) { return static_cast<int>(std::min<unsigned long>(dwLength, INT_MAX)); }
+unsigned int TransferTimeout(long lTimeout) { return static_cast<unsigned int>(static_cast<uint32_t>(lTimeout)); }
+}  // namespace
+
+CComPortUsb::CComPortUsb()
+    : CComPort(PORT_TYPE_USB),
+      m_bOpened(false),
+      m_strProductId{},
+      m_strSerialNumber{},
+      m_strIndex{},
+      m_iEndpointIn(0),
+      m_iEndpointOut(0),
+      m_pDeviceList(nullptr),
+      m_pDeviceHandle(nullptr),
+      m_bHoldsContext(false)
+{
+}
+
+// A port dropped without Close (the open native does so when Open fails) still gives its
+// handle and its context use back; a closed port has nothing left to give.
+CComPortUsb::~CComPortUsb()
+{
+    ClosePort();
+    CComPortUsb::Close();
+}
+
+bool CComPortUsb::StoreText(char (&strField)[TEXT_SIZE], const char* strText, const char* strCaller,
+                            const char* strWhat)
+{
+    const size_t len = strnlen(strText, TEXT_SIZE);
+    if (len >= TEXT_SIZE) {
+        SetLastError("%s longer than %zu characters", strWhat, TEXT_SIZE - 1);
+        CCLog::WriteLog(strCaller, m_strLastError);
+        return false;
+    }
+    // Write's reconnect hands the stored text back in, so source and field may be one.
+    memmove(strField, strText, len + 1);
+    return true;
+}
+
+bool CComPortUsb::InitUSBSN(const char* strSerialNumber)
+{
+    static const char* const kName = "InitUSBSN";
+    ClearLastError();
+    if (!StoreText(m_strSerialNumber, strSerialNumber, kName, "Serial number"))
+        return false;
+
+    if (!TakeContext()) {
+        CCLog::WriteLogP(kName, "libusb_init error: %s", SystemErrorText());
+        SetLastError("libusb_init error");
+        return false;
+    }
+    if (libusb_get_device_list(nullptr, &m_pDeviceList) < 0) {
+        m_pDeviceList = nullptr;
+        CCLog::WriteLogP(kName, "libusb_get_device_list error: %s", SystemErrorText());
+        SetLastError("libusb_get_device_list error");
+        return false;
+    }
+
+    if (!FindDeviceSN(m_strSerialNumber, true)) {
+        // The serial number comes from outside: the texts go to the log as data.
+        SetLastError("First attempt to find device with SN=%s failed: %s", m_strSerialNumber, SystemErrorText());
+        CCLog::WriteLog(kName, m_strLastError);
+        if (!FindDeviceSN(m_strSerialNumber, false)) {
+            SetLastError("Couldn't find the device with SN=%s: %s", m_strSerialNumber, SystemErrorText());
+            CCLog::WriteLog(kName, m_strLastError);
+            FreeDeviceList();
+            return false;
+        }
+    }
+    FreeDeviceList();
+    return true;
+}
+
+bool CComPortUsb::Init(const char* strProductId, const char* strIndex)
+{
+    static const char* const kName = "Init";
+    ClearLastError();
+    if (!StoreText(m_strProductId, strProductId, kName, "Product id") ||
+        !StoreText(m_strIndex, strIndex, kName, "Index"))
+        return false;
+
+    if (!TakeContext()) {
+        CCLog::WriteLogP(kName, "libusb_init error: %s", SystemErrorText());
+        SetLastError("libusb_init error");
+        return false;
+    }
+    if (libusb_get_device_list(nullptr, &m_pDeviceList) < 0) {
+        m_pDeviceList = nullptr;
+        CCLog::WriteLogP(kName, "libusb_get_device_list error: %s", SystemErrorText());
+        SetLastError("libusb_get_device_list error");
+        GiveBackContext();
+        return false;
+    }
+    if (!FindDevice(VENDOR_ID, m_strProductId, LeadingDecimal(m_strIndex))) {
+        CCLog::WriteLogP(kName, "Error while trying to find device: %s", SystemErrorText());
+        SetLastError("Error while trying to find device");
+        FreeDeviceList();
+        GiveBackContext();
+        return false;
+    }
+    FreeDeviceList();
+    return true;
+}
+
+bool CComPortUsb::FindDeviceSN(const char* strSerialNumber, bool bClear)
+{
+    static const char* const kName = "FindDeviceSN";
+    ClearLastError();
+    ReleaseDevice();
+    for (size_t i = 0; m_pDeviceList != nullptr && m_pDeviceList[i] != nullptr; ++i) {
+        libusb_device* pDevice = m_pDeviceList[i];
+        libusb_device_descriptor desc;
+        if (libusb_get_device_descriptor(pDevice, &desc) < 0) {
+            CCLog::WriteLogP(kName, "Failed to get device descriptor: %s", SystemErrorText());
+            SetLastError("failed to get device descriptor");
+            return false;
+        }
+        char strVendorApp[8];
+        char strProductApp[8];
+        snprintf(strVendorApp, sizeof strVendorApp, "%04x", desc.idVendor);
+        snprintf(strProductApp, sizeof strProductApp, "%04x", desc.idProduct);
+        GenericFunctions::ToUpper(strVendorApp);
+        GenericFunctions::ToUpper(strProductApp);
+        CCLog::WriteLogP(kName, "strVendorApp:%s", strVendorApp);
+        CCLog::WriteLogP(kName, "strProductApp:%s", strProductApp);
+
+        if (libusb_open(pDevice, &m_pDeviceHandle) != 0) {
+            m_pDeviceHandle = nullptr;
+            CCLog::WriteLogP(kName, "Couldn't open devic: %s", SystemErrorText());
+            SetLastError("Couldn't open device");
+            continue;
+        }
+        unsigned char strSerialApp[kSerialBufferSize];
+        if (libusb_get_string_descriptor_ascii(m_pDeviceHandle, desc.iSerialNumber, strSerialApp,
+                                               sizeof strSerialApp) < 0) {
+            CCLog::WriteLogP(kName, "Coudn't get serial string: %s", SystemErrorText());
+            SetLastError("Coudn't get serial string");
+            CloseHandle();
+            continue;
+        }
+        char* strSerial = reinterpret_cast<char*>(strSerialApp);
+        GenericFunctions::ToUpper(strSerial);
+        CCLog::WriteLogP(kName, "strSerialNumberApp:%s", strSerial);
+        CCLog::WriteLogP(kName, "strSerialNumber:%s", strSerialNumber);
+        if (strcmp(strSerial, strSerialNumber) != 0 || !TakeEndpoints(pDevice, kName)) {
+            CloseHandle();
+            continue;
+        }
+        if (bClear)
+            ClearCommunicationChannel();
+        return DetachKernelDriver(kName);
+    }
+    return false;
+}
+
+bool CComPortUsb::FindDevice(const char* strVendorId, const char* strProductId, int iIndex)
+{
+    static const char* const kName = "FindDevice";
+    CCLog::WriteLog(kName, "FindDevice begin");
+    ClearLastError();
+    ReleaseDevice();
+    bool bFound = false;
+    for (size_t i = 0; m_pDeviceList != nullptr && m_pDeviceList[i] != nullptr; ++i) {
+        libusb_device* pDevice = m_pDeviceList[i];
+        libusb_device_descriptor desc;
+        if (libusb_get_device_descriptor(pDevice, &desc) < 0) {
+            CCLog::WriteLogP(kName, "Failed to get device descriptor: %s", SystemErrorText());
+            SetLastError("failed to get device descriptor");
+            break;
+        }
+        char strVendorApp[8];
+        char strProductApp[8];
+        snprintf(strVendorApp, sizeof strVendorApp, "%04x", desc.idVendor);
+        snprintf(strProductApp, sizeof strProductApp, "%04x", desc.idProduct);
+        GenericFunctions::ToUpper(strVendorApp);
+        GenericFunctions::ToUpper(strProductApp);
+        CCLog::WriteLogP(kName, "strVendorApp:%s", strVendorApp);
+        CCLog::WriteLogP(kName, "strProductApp:%s", strProductApp);
+        if (strcmp(strVendorApp, strVendorId) != 0 || strcmp(strProductApp, strProductId) != 0)
+            continue;
+
+        if (libusb_open(pDevice, &m_pDeviceHandle) != 0) {
+            m_pDeviceHandle = nullptr;
+            CCLog::WriteLogP(kName, "Couldn't open device: %s", SystemErrorText());
+            SetLastError("Couldn't open device");
+            break;
+        }
+        unsigned char strSerialApp[kSerialBufferSize];
+        if (libusb_get_string_descriptor_ascii(m_pDeviceHandle, desc.iSerialNumber, strSerialApp,
+                                               sizeof strSerialApp) < 0) {
+            CCLog::WriteLogP(kName, "Coudn't get serial string: %s", SystemErrorText());
+            SetLastError("Coudn't get serial string");
+            CloseHandle();
+            break;
+        }
+        const char* strSerial = reinterpret_cast<const char*>(strSerialApp);
+        CCLog::WriteLogP(kName, "strSerialNumber:%s", strSerial);
+        const size_t len = strlen(strSerial);
+        if ((len > 0 && strSerial[len - 1] - '0' != iIndex) || !TakeEndpoints(pDevice, kName)) {
+            CloseHandle();
+            continue;
+        }
+        if (!DetachKernelDriver(kName))
+            break;
+        libusb_clear_halt(m_pDeviceHandle, static_cast<unsigned char>(m_iEndpointIn));
+        libusb_clear_halt(m_pDeviceHandle, static_cast<unsigned char>(m_iEndpointOut));
+        bFound = true;
+        break;
+    }
+    CCLog::WriteLog(kName, "FindDevice end");
+    return bFound;
+}
+
+// A device whose configuration cannot be read or whose interface 0 lacks two endpoints
+// cannot carry a print job: the walk passes it over like a device of another serial.
+bool CComPortUsb::TakeEndpoints(libusb_device* pDevice, const char* strCaller)
+{
+    libusb_config_descriptor* pConfig = nullptr;
+    const int iResult = libusb_get_active_config_descriptor(pDevice, &pConfig);
+    if (iResult != 0) {
+        SetLastError("Couldn't read the device configuration: %s", libusb_strerror(iResult));
+        CCLog::WriteLog(strCaller, m_strLastError);
+        return false;
+    }
+    const libusb_interface_descriptor* pSetting = nullptr;
+    for (int i = 0; i < pConfig->bNumInterfaces && pSetting == nullptr; ++i) {
+        const libusb_interface& itf = pConfig->interface[i];
+        for (int k = 0; k < itf.num_altsetting; ++k) {
+            if (itf.altsetting[k].bInterfaceNumber == kInterface && itf.altsetting[k].bAlternateSetting == 0) {
+                pSetting = &itf.altsetting[k];
+                break;
+            }
+        }
+    }
+    const bool bUsable = pSetting != nullptr && pSetting->bNumEndpoints >= 2;
+    if (bUsable) {
+        const int a = pSetting->endpoint[0].bEndpointAddress;
+        const int b = pSetting->endpoint[1].bEndpointAddress;
+        const bool bFirstIsIn = (a & LIBUSB_ENDPOINT_IN) != 0;
+        m_iEndpointIn = bFirstIsIn ? a : b;
+        m_iEndpointOut = bFirstIsIn ? b : a;
+    } else {
+        SetLastError("Interface 0 of the device has fewer than two endpoints");
+        CCLog::WriteLog(strCaller, m_strLastError);
+    }
+    libusb_free_config_descriptor(pConfig);
+    return bUsable;
+}
+
+// The kernel driver stays detached, also after the port closes.
+bool CComPortUsb::DetachKernelDriver(const char* strCaller)
+{
+    if (libusb_kernel_driver_active(m_pDeviceHandle, kInterface) == 1 &&
+        libusb_detach_kernel_driver(m_pDeviceHandle, kInterface) != 0) {
+        CCLog::WriteLogP(strCaller, "libusb_detach_kernel_driver error: %s", SystemErrorText());
+        SetLastError("libusb_detach_kernel_driver error");
+        CloseHandle();
+        return false;
+    }
+    return true;
+}
+
+bool CComPortUsb::Open()
+{
+    static const char* const kName = "Open";
+    ClearLastError();
+    if (m_pDeviceHandle == nullptr) {
+        SetLastError("Open error: no device found to open");
+        CCLog::WriteLog(kName, m_strLastError);
+        return false;
+    }
+    if (libusb_claim_interface(m_pDeviceHandle, kInterface) < 0) {
+        CCLog::WriteLogP(kName, "libusb_claim_interface error: %s", SystemErrorText());
+        SetLastError("libusb_claim_interface error");
+        CloseHandle();
+        return false;
+    }
+    m_bOpened = true;
+    return true;
+}
+
+bool CComPortUsb::ClosePort()
+{
+    static const char* const kName = "ClosePort";
+    CCLog::WriteLog(kName, "begin");
+    if (m_bOpened) {
+        const int iResult = libusb_release_interface(m_pDeviceHandle, kInterface);
+        CCLog::WriteLogP(kName, "libusb_release_interface result: %s", libusb_strerror(iResult));
+        m_bOpened = false;
+        CloseHandle();
+    }
+    CCLog::WriteLog(kName, "end");
+    return true;
+}
+
+bool CComPortUsb::Close()
+{
+    static const char* const kName = "Close";
+    CCLog::WriteLog(kName, "begin");
+    ClosePort();
+    // A handle found but never claimed must not outlive the context it belongs to.
+    CloseHandle();
+    GiveBackContext();
+    CCLog::WriteLog(kName, "end");
+    return true;
+}
+
+unsigned long CComPortUsb::Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr)
+{
+    static const char* const kName = "Write";
+    ClearLastError();
+    if (!m_bOpened) {
+        bool bFound = true;
+        if (m_strSerialNumber[0] != '\0')
+            bFound = InitUSBSN(m_strSerialNumber);
+        if (bFound && m_strProductId[0] != '\0' && m_strIndex[0] != '\0')
+            bFound = Init(m_strProductId, m_strIndex);
+        if (!bFound) {
+            *dwErr = 1;
+            CCLog::WriteLogP(kName, "Write Error---> error to reinit device: %s (dwErr = %d)", SystemErrorText(),
+                             static_cast<int>(*dwErr));
+            SetLastError("Write Error---> error to reinit device");
+            return 0;
+        }
+        if (!Open()) {
+            *dwErr = 1;
+            CCLog::WriteLogP(kName, "Write Error---> error to open device: %s (dwErr = %d)", SystemErrorText(),
+                             static_cast<int>(*dwErr));
+            SetLastError("Write Error---> error to open device");
+            return 0;
+        }
+    }
+
+    const auto dwChunk = static_cast<unsigned long>(m_lMaxPacketSize);
+    if (dwLength < dwChunk)
+        return UsbWrite(pBuffer, dwLength, dwErr);
+
+    unsigned long dwSent = 0;
+    do {
+        const unsigned long dwCount = std::min(dwChunk, dwLength - dwSent);
+        const unsigned long dwMoved = UsbWrite(pBuffer + dwSent, dwCount, dwErr);
+        if (*dwErr != 0)
+            return 0;
+        // A printer that takes nothing would keep the loop going for ever; the caller
+        // sees the short count instead.
+        if (dwMoved == 0)
+            break;
+        dwSent += dwMoved;
+    } while (dwSent < dwLength);
+    return dwSent;
+}
+
+unsigned long CComPortUsb::UsbWrite(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr)
+{
+    static const char* const kName = "UsbWrite";
+    ClearLastError();
+    int iMoved = 0;
+    int iResult = LIBUSB_ERROR_NO_DEVICE;
+    if (m_pDeviceHandle != nullptr) {
+        iResult = libusb_bulk_transfer(m_pDeviceHandle, static_cast<unsigned char>(m_iEndpointOut),
+                                       const_cast<unsigned char*>(pBuffer), TransferLength(dwLength), &iMoved,
+                                       TransferTimeout(m_lTimeoutTX));
+    }
+    if (iResult == 0) {
+        if (static_cast<unsigned long>(iMoved) < dwLength)
+            SetLastError("Write Error---> the printer took %d of %lu bytes", iMoved, dwLength);
+        return static_cast<unsigned long>(iMoved);
+    }
+    *dwErr = 1;
+    CCLog::WriteLogP(kName, "Write Error: %s (iError = %s)", SystemErrorText(), libusb_strerror(iResult));
+    SetLastError("Write Error");
+    ClosePort();
+    Close();
+    return 0;
+}
+
+unsigned long CComPortUsb::Read(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
+{
+    static const char* const kName = "Read";
+    ClearLastError();
+    if (!m_bOpened) {
+        *dwErr = 1;
+        SetLastError("Read Error---> the device is not open");
+        CCLog::WriteLog(kName, m_strLastError);
+        return 0;
+    }
+    int iCount = 0;
+    const int iResult = libusb_bulk_transfer(m_pDeviceHandle, static_cast<unsigned char>(m_iEndpointIn), pBuffer,
+                                             TransferLength(dwMaxCount), &iCount, TransferTimeout(m_lTimeoutRX));
+    if (iResult == 0) {
+        CCLog::WriteLog(kName, "end");
+        return static_cast<unsigned long>(iCount);
+    }
+    *dwErr = 1;
+    CCLog::WriteLogP(kName, "Read timeout! No data read: %s (iError = %s)", SystemErrorText(),
+                     libusb_strerror(iResult));
+    SetLastError("Read timeout! No data read");
+    CCLog::WriteLog(kName, "Trying clearing communication channel...");
+    ClearCommunicationChannel();
+    CCLog::WriteLog(kName, "end");
+    return 0;
+}
+
+bool CComPortUsb::ClearCommunicationChannel()
+{
+    static const char* const kName = "ClearCommunicationChannel";
+    CCLog::WriteLog(kName, "begin");
+    if (m_pDeviceHandle != nullptr) {
+        CCLog::WriteLogP(kName, "libusb_reset_device: %s", libusb_strerror(libusb_reset_device(m_pDeviceHandle)));
+        const int iReadResult = libusb_clear_halt(m_pDeviceHandle, static_cast<unsigned char>(m_iEndpointIn));
+        const int iWriteResult = libusb_clear_halt(m_pDeviceHandle, static_cast<unsigned char>(m_iEndpointOut));
+        CCLog::WriteLogP(kName, "libusb_clear_halt read result: %s", libusb_strerror(iReadResult));
+        CCLog::WriteLogP(kName, "libusb_clear_halt write result: %s", libusb_strerror(iWriteResult));
+    }
+    CCLog::WriteLog(kName, "end");
+    return true;
+}
+
+void CComPortUsb::CleanTX() {}
+void CComPortUsb::CleanRX() {}
+
+void CComPortUsb::SetTimeoutTX(int iMilliseconds)
+{
+    CCLog::WriteLogP("SetTimeoutTX", "SetTimeoutTX: %d", iMilliseconds);
+    m_lTimeoutTX = iMilliseconds;
+}
+
+void CComPortUsb::SetTimeoutRX(int iMilliseconds)
+{
+    CCLog::WriteLogP("SetTimeoutRX", "SetTimeoutRX: %d", iMilliseconds);
+    m_lTimeoutRX = iMilliseconds;
+}
+
+unsigned long CComPortUsb::GetTimeoutRX() { return static_cast<unsigned long>(m_lTimeoutRX); }
+
+bool CComPortUsb::TakeContext()
+{
+    if (!m_bHoldsContext)
+        m_bHoldsContext = libusb_init(nullptr) >= 0;
+    return m_bHoldsContext;
+}
+
+void CComPortUsb::GiveBackContext()
+{
+    if (m_bHoldsContext) {
+        libusb_exit(nullptr);
+        m_bHoldsContext = false;
+    }
+}
+
+void CComPortUsb::FreeDeviceList()
+{
+    if (m_pDeviceList != nullptr) {
+        libusb_free_device_list(m_pDeviceList, 1);
+        m_pDeviceList = nullptr;
+    }
+}
+
+void CComPortUsb::ReleaseDevice()
+{
+    if (m_bOpened)
+        ClosePort();
+    CloseHandle();
+}
+
+void CComPortUsb::CloseHandle()
+{
+    if (m_pDeviceHandle != nullptr) {
+        libusb_close(m_pDeviceHandle);
+        m_pDeviceHandle = nullptr;
+    }
+}

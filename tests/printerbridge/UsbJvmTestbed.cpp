@@ -1,0 +1,55 @@
+// Runs a command (a JVM with the USB tests) beside emulated USB devices, so that the
+// natives called from Java print to an emulated printer and never to the machine's own.
+//
+//   umockdev-wrapper usb_jvm_testbed -- <command> <args>...
+//
+// The testbed lives in this process: its ioctl handlers answer the child's usbfs requests.
+// The child inherits the preload library and UMOCKDEV_DIR. What the JVM tests find:
+// - "JVM-ECHO-1": a printer bound to usblp that answers every write with the same bytes;
+// - "jvm-vcom-1": a device bound to the virtual-COM driver with its tty "ttyKV0".
+
+#include "UsbTestbed.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+int main(int argc, char** argv)
+{
+    if (argc < 3 || strcmp(argv[1], "--") != 0) {
+        fprintf(stderr, "usage: usb_jvm_testbed -- command [args...]\n");
+        return 2;
+    }
+    try {
+        usbtest::UsbTestbed bus;
+        usbtest::DeviceSpec echo;
+        echo.serial = "JVM-ECHO-1";
+        echo.interfaces[0].driver = "usblp";
+        bus.AddDevice(echo).EchoWrites(true);
+
+        usbtest::DeviceSpec vcom;
+        vcom.serial = "jvm-vcom-1";
+        vcom.interfaces[0].driver = "kestavvcom";
+        vcom.interfaces[0].ttys.push_back({"ttyKV0", ""});
+        bus.AddSysfsDevice(vcom);
+
+        const pid_t child = fork();
+        if (child == 0) {
+            execvp(argv[2], argv + 2);
+            perror("usb_jvm_testbed: exec");
+            _exit(127);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) < 0) {
+            perror("usb_jvm_testbed: child");
+            return 2;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    } catch (const std::exception& e) {
+        fprintf(stderr, "usb_jvm_testbed: %s\n", e.what());
+        return 2;
+    }
+}
