@@ -21,9 +21,6 @@ namespace
 {
 std::mutex g_logLock;
 
-constexpr unsigned long LOG_TYPE_OFF = 0;
-constexpr unsigned long LOG_TYPE_CONSOLE = 1;
-constexpr unsigned long LOG_TYPE_FILE = 2;
 constexpr int DUMP_BYTES_PER_LINE = 16;
 constexpr int HEX_BYTES_PER_LINE = 64;
 
@@ -36,29 +33,20 @@ struct timeval Now()
 
 // "%" is left out of the character column so that a dump pasted into a format stays inert.
 char DumpChar(unsigned char b) { return (b >= 0x20 && b <= 0x7E && b != '%') ? static_cast<char>(b) : '.'; }
-
-// Joins folder and file name into a path buffer; false when the path would not fit.
-bool BuildPath(char* pPath, const char* strFolder, const char* strFileName)
-{
-    size_t len = strlen(strFolder);
-    const char* strSeparator = (len > 0 && strFolder[len - 1] == '/') ? "" : "/";
-    int n = snprintf(pPath, CCLog::BUFFER_SIZE, "%s%s%s", strFolder, strSeparator, strFileName);
-    return n > 0 && static_cast<size_t>(n) < CCLog::BUFFER_SIZE;
-}
 }  // namespace
 
 void CCLog::SetLogEnable(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
 {
     std::lock_guard<std::mutex> lock(g_logLock);
     m_dwLogType = dwtype;
-    if (dwtype == LOG_TYPE_OFF)
+    if (dwtype == LogLine::TYPE_OFF)
         return;
     m_bLogDataToo = bLogDataToo;
-    if (dwtype != LOG_TYPE_FILE)
+    if (dwtype != LogLine::TYPE_FILE)
         return;
 
     if (strLogPath == nullptr) {
-        m_dwLogType = LOG_TYPE_OFF;
+        m_dwLogType = LogLine::TYPE_OFF;
         return;
     }
     if (!FolderExistsAMode2(strLogPath))
@@ -67,9 +55,9 @@ void CCLog::SetLogEnable(unsigned long dwtype, bool bLogDataToo, const char* str
     char strHex[BUFFER_SIZE];
     // A folder name too long for the path buffers is refused like one that cannot be made:
     // a cut path would put the logs somewhere the caller never named.
-    if (!FolderExistsAMode2(strLogPath) || !BuildPath(strText, strLogPath, "data.log") ||
-        !BuildPath(strHex, strLogPath, "hexdata.log")) {
-        m_dwLogType = LOG_TYPE_OFF;
+    if (!FolderExistsAMode2(strLogPath) || !LogLine::BuildPath(strText, sizeof strText, strLogPath, "data.log") ||
+        !LogLine::BuildPath(strHex, sizeof strHex, strLogPath, "hexdata.log")) {
+        m_dwLogType = LogLine::TYPE_OFF;
         return;
     }
     memcpy(m_strLogFullPath, strText, sizeof strText);
@@ -102,7 +90,7 @@ void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, cons
     const struct timeval tv = Now();
     const int iCount = static_cast<int>(dwBufferSize);
 
-    if (m_dwLogType == LOG_TYPE_FILE && (direction == 1 || direction == 2)) {
+    if (m_dwLogType == LogLine::TYPE_FILE && (direction == 1 || direction == 2)) {
         char strHexLine[BUFFER_SIZE];
         size_t len = LogLine::FormatTimeStamp(strHexLine, sizeof strHexLine, tv);
         memcpy(strHexLine + len, "\r\n", 3);
@@ -138,7 +126,7 @@ void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, cons
     }
 }
 
-bool CCLog::IsOn() { return m_dwLogType != LOG_TYPE_OFF && m_bLogDataToo; }
+bool CCLog::IsOn() { return m_dwLogType != LogLine::TYPE_OFF && m_bLogDataToo; }
 
 void CCLog::WriteLogLocked(const char* strMainClassName, const char* strLine)
 {
@@ -151,28 +139,15 @@ void CCLog::WriteLogLocked(const char* strMainClassName, const char* strLine)
 
 void CCLog::WriteLine(const char* strLine)
 {
-    if (m_dwLogType == LOG_TYPE_FILE)
-        WriteToFile(strLine);
-    else if (m_dwLogType == LOG_TYPE_CONSOLE)
-        WriteToVideo(strLine);
-}
-
-void CCLog::WriteToFile(const char* strLine)
-{
-    LogLine::AppendToFile(m_TextFile, m_strLogFullPath, strLine,
-                          "Error while writing to file: m_TextFile null and can't open file", WriteToVideo);
+    LogLine::WriteLine(m_dwLogType, m_TextFile, m_strLogFullPath, strLine,
+                       "Error while writing to file: m_TextFile null and can't open file");
 }
 
 void CCLog::WriteToFileHex(const char* strLine)
 {
     LogLine::AppendToFile(m_TextFileHex, m_strLogFullPathHex, strLine,
-                          "Error while writing to file: m_TextFileHex null and can't open file", WriteToVideo);
-}
-
-void CCLog::WriteToVideo(const char* strLine)
-{
-    puts(strLine);
-    fflush(stdout);
+                          "Error while writing to file: m_TextFileHex null and can't open file",
+                          LogLine::WriteToConsole);
 }
 
 bool CCLog::FolderExistsAMode2(const char* strFolder)

@@ -59,4 +59,27 @@ void AppendToFile(FILE*& rFile, const char* strPath, const char* strLine, const 
     if (lSize > MAX_LOG_FILE_SIZE)
         remove(strPath);
 }
+
+void WriteToConsole(const char* strLine)
+{
+    puts(strLine);
+    fflush(stdout);
+}
+
+void WriteLine(unsigned long dwType, FILE*& rFile, const char* strPath, const char* strLine,
+               const char* strOpenError)
+{
+    if (dwType == TYPE_FILE)
+        AppendToFile(rFile, strPath, strLine, strOpenError, WriteToConsole);
+    else if (dwType == TYPE_CONSOLE)
+        WriteToConsole(strLine);
+}
+
+bool BuildPath(char* pPath, size_t dwCapacity, const char* strFolder, const char* strFileName)
+{
+    size_t len = strlen(strFolder);
+    const char* strSeparator = (len > 0 && strFolder[len - 1] == '/') ? "" : "/";
+    int n = snprintf(pPath, dwCapacity, "%s%s%s", strFolder, strSeparator, strFileName);
+    return n > 0 && static_cast<size_t>(n) < dwCapacity;
+}
 }  // namespace LogLine

@@ -13,6 +13,11 @@ namespace LogLine
 // Files that grow past this many bytes are deleted after the line that took them there.
 constexpr long MAX_LOG_FILE_SIZE = 5242880;
 
+// The log types the callers choose from: off, standard output, file.
+constexpr unsigned long TYPE_OFF = 0;
+constexpr unsigned long TYPE_CONSOLE = 1;
+constexpr unsigned long TYPE_FILE = 2;
+
 // "[Y/MM/DD hh:mm:ss.mmm]" in local time; returns its length.
 size_t FormatTimeStamp(char* pBuffer, size_t dwCapacity, const struct timeval& tv);
 
@@ -26,4 +31,16 @@ size_t FormatLine(char* pBuffer, size_t dwCapacity, const struct timeval& tv, co
 // write is short.
 void AppendToFile(FILE*& rFile, const char* strPath, const char* strLine, const char* strOpenError,
                   void (*pfnVideo)(const char*));
+
+// Prints one finished line on standard output at once.
+void WriteToConsole(const char* strLine);
+
+// Sends one finished line where the log type says: under TYPE_FILE appended to the file
+// (as AppendToFile, failures to the console), under TYPE_CONSOLE to the console.
+void WriteLine(unsigned long dwType, FILE*& rFile, const char* strPath, const char* strLine,
+               const char* strOpenError);
+
+// Joins folder and file name into pPath, with a "/" between unless the folder ends in one;
+// false when the path would not fit in dwCapacity.
+bool BuildPath(char* pPath, size_t dwCapacity, const char* strFolder, const char* strFileName);
 }  // namespace LogLine

@@ -3,23 +3,23 @@
 #include "log/CLog.h"
 #include "tools/GenericFunctions.h"
 
-#include <dirent.h>
-#include <libusb.h>
-#include <sys/stat.h>
+#include "printerbridge/SysfsFiles.h"
 
-#include <cstdlib>
+#include <libusb.h>
+
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <vector>
 
 namespace
 {
+using SysfsFiles::DriverName;
+using SysfsFiles::ParseHexId;
+using SysfsFiles::ReadFirstLine;
+using SysfsFiles::SubDirectories;
+
 constexpr uint16_t MAKER_VENDOR_ID = 0x7A5C;
 constexpr uint8_t PRINTER_INTERFACE_CLASS = LIBUSB_CLASS_PRINTER;
 constexpr int SERIAL_BUFFER_SIZE = 200;
-const char* const USB_DEVICES_DIR = "/sys/bus/usb/devices";
-const char* const ROOT_HUB_CHILD_PREFIX = "/sys/bus/usb/devices/usb";
 
 bool HasPrinterInterface(libusb_device* device)
 {
@@ -33,49 +33,6 @@ bool HasPrinterInterface(libusb_device* device)
     }
     libusb_free_config_descriptor(config);
     return bFound;
-}
-
-// The full paths of the subdirectories of strDir (symbolic links followed), in the order
-// the system lists them. A folder that cannot be listed has none; an entry that vanishes
-// before it can be looked at is left out.
-std::vector<std::string> SubDirectories(const std::string& strDir)
-{
-    std::vector<std::string> dirs;
-    DIR* dir = opendir(strDir.c_str());
-    if (dir == nullptr)
-        return dirs;
-    while (struct dirent* entry = readdir(dir)) {
-        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
-            continue;
-        std::string strPath = strDir + "/" + entry->d_name;
-        struct stat st;
-        if (stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            dirs.push_back(strPath);
-    }
-    closedir(dir);
-    return dirs;
-}
-
-// The first line of a file; false when the file cannot be opened.
-bool ReadFirstLine(const std::string& strPath, std::string& strLine)
-{
-    std::ifstream file(strPath);
-    if (!file)
-        return false;
-    CGenericFunctions::SafeGetline(file, strLine);
-    return true;
-}
-
-// An id line read as strtol reads hexadecimal; 0 when it does not begin with a number.
-long ParseHexId(const std::string& strLine) { return strtol(strLine.c_str(), nullptr, 16); }
-
-// The name of the kernel driver bound to a sysfs directory: the last component of its
-// "driver" link, or "" when there is none.
-std::string DriverName(const std::string& strDir)
-{
-    std::string strTarget = CGenericFunctions::DoReadlink(strDir + "/driver");
-    size_t pos = strTarget.find_last_of("/\\");
-    return pos == std::string::npos ? strTarget : strTarget.substr(pos + 1);
 }
 
 struct Identity
@@ -92,7 +49,7 @@ public:
 
     uint32_t Run()
     {
-        for (const std::string& strDevice : SubDirectories(USB_DEVICES_DIR)) {
+        for (const std::string& strDevice : SubDirectories(SysfsFiles::USB_DEVICES_DIR)) {
             if (m_dwCount == dwNumMaxDevices)
                 break;
             ScanDevice(strDevice);
@@ -118,7 +75,7 @@ private:
             if (m_dwCount == dwNumMaxDevices)
                 return;
             CCLog::WriteLogP(LOG_NAME, "dirpath: %s", strChild.c_str());
-            if (strChild.compare(0, strlen(ROOT_HUB_CHILD_PREFIX), ROOT_HUB_CHILD_PREFIX) != 0)
+            if (!SysfsFiles::IsRootHubChild(strChild))
                 continue;
             Identity childId;
             if (!ReadIdFile(strChild + "/idVendor", " lVid", childId.lVid) ||

@@ -6,6 +6,7 @@
 #include "JFiller.h"
 #include "Version.h"
 #include "communicationPorts/CPortCom.h"
+#include "communicationPorts/CPortEth.h"
 #include "communicationPorts/CPortUsb.h"
 #include "log/CLog.h"
 
@@ -20,6 +21,7 @@ namespace
 {
 const char* const RESULT_CLASS = "com/kv/config/RetData";
 const char* const USB_DEVICE_CLASS = "com/kv/config/USBDevice";
+const char* const ETH_DEVICE_CLASS = "com/kv/config/ETHDevice";
 const char* const COM_PORT_CLASS = "com/kv/config/COMPort";
 const char* const VIRTUAL_COM_DEVICE_CLASS = "com/kv/config/VirtualCOMDevice";
 const char* const VIRTUAL_COM_DRIVER = "zelnix";
@@ -48,6 +50,27 @@ extern "C" JNIEXPORT jobject JNICALL Java_com_kv_config_nat_getUSBDevices(JNIEnv
         CCLog::WriteLogP(kNative, " SN=%s", records[i].cSerialNumber);
     }
     jobject result = CJFiller::CreateRetDataClassUSBDeviceStructArray(env, RESULT_CLASS, USB_DEVICE_CLASS,
+                                                                      records.data(), n, dwErrorRet);
+    CCLog::WriteLog(kNative, "End");
+    return result;
+}
+
+// The search time is taken as the unsigned 32 bits Java passes: -1 searches for about
+// 49.7 days, while the log shows the number Java gave.
+extern "C" JNIEXPORT jobject JNICALL Java_com_kv_config_nat_getETHDevices(JNIEnv* env, jclass, jint jdwSearchTimeout)
+{
+    static const char* const kNative = "Java_com_kv_config_nat_getETHDevices";
+    CCLog::WriteLogP(kNative, "Begin (SearchTimeout=%d)", static_cast<int>(jdwSearchTimeout));
+    const uint32_t dwSearchTimeout = static_cast<uint32_t>(jdwSearchTimeout);
+    std::vector<ETHDeviceStruct> records(dwNumMaxDevices);
+    const uint32_t n = PortEth::EnumEthDevices(dwSearchTimeout, records.data());
+    CCLog::WriteLogP(kNative, "Found %u devices", n);
+    for (uint32_t i = 0; i < n; ++i) {
+        CCLog::WriteLogP(kNative, "ETH Device %u:", i);
+        CCLog::WriteLogP(kNative, " IP=%s PORT:%u", records[i].cIPAddress, records[i].dwIPPort);
+        CCLog::WriteLogP(kNative, " NAME=%s", records[i].cDeviceName);
+    }
+    jobject result = CJFiller::CreateRetDataClassETHDeviceStructArray(env, RESULT_CLASS, ETH_DEVICE_CLASS,
                                                                       records.data(), n, dwErrorRet);
     CCLog::WriteLog(kNative, "End");
     return result;

@@ -26,8 +26,6 @@ public:
 
 private:
     static void WriteLogLocked(const char* strMainClassName, const char* strLine);
-    static void WriteToFile(const char* strLine);
-    static void WriteToVideo(const char* strLine);
 
     static uint32_t m_dwLogType;
     static bool m_bLogDataToo;

@@ -39,6 +39,25 @@ int LeadingDecimal(const char* strText)
 // no limit; a negative time-out thus waits for up to 4,294,967,295 ms.
 int TransferLength(unsigned long dwLength) { return static_cast<int>(std::min<unsigned long>(dwLength, INT_MAX)); }
 unsigned int TransferTimeout(long lTimeout) { return static_cast<unsigned int>(static_cast<uint32_t>(lTimeout)); }
+
+// Vendor and product id as the device walks log and compare them: four upper-case hex digits.
+struct HexIds
+{
+    char strVendor[8];
+    char strProduct[8];
+};
+
+HexIds LogHexIds(const char* strCaller, const libusb_device_descriptor& desc)
+{
+    HexIds ids;
+    snprintf(ids.strVendor, sizeof ids.strVendor, "%04x", desc.idVendor);
+    snprintf(ids.strProduct, sizeof ids.strProduct, "%04x", desc.idProduct);
+    GenericFunctions::ToUpper(ids.strVendor);
+    GenericFunctions::ToUpper(ids.strProduct);
+    CCLog::WriteLogP(strCaller, "strVendorApp:%s", ids.strVendor);
+    CCLog::WriteLogP(strCaller, "strProductApp:%s", ids.strProduct);
+    return ids;
+}
 }  // namespace
 
 CComPortUsb::CComPortUsb()
@@ -84,17 +103,8 @@ bool CComPortUsb::InitUSBSN(const char* strSerialNumber)
     if (!StoreText(m_strSerialNumber, strSerialNumber, kName, "Serial number"))
         return false;
 
-    if (!TakeContext()) {
-        CCLog::WriteLogP(kName, "libusb_init error: %s", SystemErrorText());
-        SetLastError("libusb_init error");
+    if (!ListDevices(kName))
         return false;
-    }
-    if (libusb_get_device_list(nullptr, &m_pDeviceList) < 0) {
-        m_pDeviceList = nullptr;
-        CCLog::WriteLogP(kName, "libusb_get_device_list error: %s", SystemErrorText());
-        SetLastError("libusb_get_device_list error");
-        return false;
-    }
 
     if (!FindDeviceSN(m_strSerialNumber, true)) {
         // The serial number comes from outside: the texts go to the log as data.
@@ -119,15 +129,7 @@ bool CComPortUsb::Init(const char* strProductId, const char* strIndex)
         !StoreText(m_strIndex, strIndex, kName, "Index"))
         return false;
 
-    if (!TakeContext()) {
-        CCLog::WriteLogP(kName, "libusb_init error: %s", SystemErrorText());
-        SetLastError("libusb_init error");
-        return false;
-    }
-    if (libusb_get_device_list(nullptr, &m_pDeviceList) < 0) {
-        m_pDeviceList = nullptr;
-        CCLog::WriteLogP(kName, "libusb_get_device_list error: %s", SystemErrorText());
-        SetLastError("libusb_get_device_list error");
+    if (!ListDevices(kName)) {
         GiveBackContext();
         return false;
     }
@@ -150,39 +152,16 @@ bool CComPortUsb::FindDeviceSN(const char* strSerialNumber, bool bClear)
     for (size_t i = 0; m_pDeviceList != nullptr && m_pDeviceList[i] != nullptr; ++i) {
         libusb_device* pDevice = m_pDeviceList[i];
         libusb_device_descriptor desc;
-        if (libusb_get_device_descriptor(pDevice, &desc) < 0) {
-            CCLog::WriteLogP(kName, "Failed to get device descriptor: %s", SystemErrorText());
-            SetLastError("failed to get device descriptor");
+        if (!ReadDescriptor(pDevice, desc, kName))
             return false;
-        }
-        char strVendorApp[8];
-        char strProductApp[8];
-        snprintf(strVendorApp, sizeof strVendorApp, "%04x", desc.idVendor);
-        snprintf(strProductApp, sizeof strProductApp, "%04x", desc.idProduct);
-        GenericFunctions::ToUpper(strVendorApp);
-        GenericFunctions::ToUpper(strProductApp);
-        CCLog::WriteLogP(kName, "strVendorApp:%s", strVendorApp);
-        CCLog::WriteLogP(kName, "strProductApp:%s", strProductApp);
-
-        if (libusb_open(pDevice, &m_pDeviceHandle) != 0) {
-            m_pDeviceHandle = nullptr;
-            CCLog::WriteLogP(kName, "Couldn't open devic: %s", SystemErrorText());
-            SetLastError("Couldn't open device");
+        LogHexIds(kName, desc);
+        std::string strSerial;
+        if (!OpenAndReadSerial(pDevice, desc, kName, "Couldn't open devic", strSerial))
             continue;
-        }
-        unsigned char strSerialApp[kSerialBufferSize];
-        if (libusb_get_string_descriptor_ascii(m_pDeviceHandle, desc.iSerialNumber, strSerialApp,
-                                               sizeof strSerialApp) < 0) {
-            CCLog::WriteLogP(kName, "Coudn't get serial string: %s", SystemErrorText());
-            SetLastError("Coudn't get serial string");
-            CloseHandle();
-            continue;
-        }
-        char* strSerial = reinterpret_cast<char*>(strSerialApp);
-        GenericFunctions::ToUpper(strSerial);
-        CCLog::WriteLogP(kName, "strSerialNumberApp:%s", strSerial);
+        GenericFunctions::ToUpper(strSerial.data());
+        CCLog::WriteLogP(kName, "strSerialNumberApp:%s", strSerial.c_str());
         CCLog::WriteLogP(kName, "strSerialNumber:%s", strSerialNumber);
-        if (strcmp(strSerial, strSerialNumber) != 0 || !TakeEndpoints(pDevice, kName)) {
+        if (strSerial != strSerialNumber || !TakeEndpoints(pDevice, kName)) {
             CloseHandle();
             continue;
         }
@@ -203,40 +182,16 @@ bool CComPortUsb::FindDevice(const char* strVendorId, const char* strProductId, 
     for (size_t i = 0; m_pDeviceList != nullptr && m_pDeviceList[i] != nullptr; ++i) {
         libusb_device* pDevice = m_pDeviceList[i];
         libusb_device_descriptor desc;
-        if (libusb_get_device_descriptor(pDevice, &desc) < 0) {
-            CCLog::WriteLogP(kName, "Failed to get device descriptor: %s", SystemErrorText());
-            SetLastError("failed to get device descriptor");
+        if (!ReadDescriptor(pDevice, desc, kName))
             break;
-        }
-        char strVendorApp[8];
-        char strProductApp[8];
-        snprintf(strVendorApp, sizeof strVendorApp, "%04x", desc.idVendor);
-        snprintf(strProductApp, sizeof strProductApp, "%04x", desc.idProduct);
-        GenericFunctions::ToUpper(strVendorApp);
-        GenericFunctions::ToUpper(strProductApp);
-        CCLog::WriteLogP(kName, "strVendorApp:%s", strVendorApp);
-        CCLog::WriteLogP(kName, "strProductApp:%s", strProductApp);
-        if (strcmp(strVendorApp, strVendorId) != 0 || strcmp(strProductApp, strProductId) != 0)
+        const HexIds ids = LogHexIds(kName, desc);
+        if (strcmp(ids.strVendor, strVendorId) != 0 || strcmp(ids.strProduct, strProductId) != 0)
             continue;
-
-        if (libusb_open(pDevice, &m_pDeviceHandle) != 0) {
-            m_pDeviceHandle = nullptr;
-            CCLog::WriteLogP(kName, "Couldn't open device: %s", SystemErrorText());
-            SetLastError("Couldn't open device");
+        std::string strSerial;
+        if (!OpenAndReadSerial(pDevice, desc, kName, "Couldn't open device", strSerial))
             break;
-        }
-        unsigned char strSerialApp[kSerialBufferSize];
-        if (libusb_get_string_descriptor_ascii(m_pDeviceHandle, desc.iSerialNumber, strSerialApp,
-                                               sizeof strSerialApp) < 0) {
-            CCLog::WriteLogP(kName, "Coudn't get serial string: %s", SystemErrorText());
-            SetLastError("Coudn't get serial string");
-            CloseHandle();
-            break;
-        }
-        const char* strSerial = reinterpret_cast<const char*>(strSerialApp);
-        CCLog::WriteLogP(kName, "strSerialNumber:%s", strSerial);
-        const size_t len = strlen(strSerial);
-        if ((len > 0 && strSerial[len - 1] - '0' != iIndex) || !TakeEndpoints(pDevice, kName)) {
+        CCLog::WriteLogP(kName, "strSerialNumber:%s", strSerial.c_str());
+        if ((!strSerial.empty() && strSerial.back() - '0' != iIndex) || !TakeEndpoints(pDevice, kName)) {
             CloseHandle();
             continue;
         }
@@ -249,6 +204,53 @@ bool CComPortUsb::FindDevice(const char* strVendorId, const char* strProductId, 
     }
     CCLog::WriteLog(kName, "FindDevice end");
     return bFound;
+}
+
+bool CComPortUsb::ListDevices(const char* strCaller)
+{
+    if (!TakeContext()) {
+        CCLog::WriteLogP(strCaller, "libusb_init error: %s", SystemErrorText());
+        SetLastError("libusb_init error");
+        return false;
+    }
+    if (libusb_get_device_list(nullptr, &m_pDeviceList) < 0) {
+        m_pDeviceList = nullptr;
+        CCLog::WriteLogP(strCaller, "libusb_get_device_list error: %s", SystemErrorText());
+        SetLastError("libusb_get_device_list error");
+        return false;
+    }
+    return true;
+}
+
+bool CComPortUsb::ReadDescriptor(libusb_device* pDevice, libusb_device_descriptor& desc, const char* strCaller)
+{
+    if (libusb_get_device_descriptor(pDevice, &desc) < 0) {
+        CCLog::WriteLogP(strCaller, "Failed to get device descriptor: %s", SystemErrorText());
+        SetLastError("failed to get device descriptor");
+        return false;
+    }
+    return true;
+}
+
+bool CComPortUsb::OpenAndReadSerial(libusb_device* pDevice, const libusb_device_descriptor& desc,
+                                    const char* strCaller, const char* strOpenFailure, std::string& strSerial)
+{
+    if (libusb_open(pDevice, &m_pDeviceHandle) != 0) {
+        m_pDeviceHandle = nullptr;
+        CCLog::WriteLogP(strCaller, "%s: %s", strOpenFailure, SystemErrorText());
+        SetLastError("Couldn't open device");
+        return false;
+    }
+    unsigned char strSerialApp[kSerialBufferSize];
+    if (libusb_get_string_descriptor_ascii(m_pDeviceHandle, desc.iSerialNumber, strSerialApp,
+                                           sizeof strSerialApp) < 0) {
+        CCLog::WriteLogP(strCaller, "Coudn't get serial string: %s", SystemErrorText());
+        SetLastError("Coudn't get serial string");
+        CloseHandle();
+        return false;
+    }
+    strSerial = reinterpret_cast<const char*>(strSerialApp);
+    return true;
 }
 
 // A device whose configuration cannot be read or whose interface 0 lacks two endpoints

@@ -20,8 +20,10 @@
 #include "ComPort.h"
 
 #include <cstddef>
+#include <string>
 
 struct libusb_device;
+struct libusb_device_descriptor;
 struct libusb_device_handle;
 
 class CComPortUsb : public CComPort
@@ -70,6 +72,16 @@ public:
                                   char (&strDevPath)[TEXT_SIZE]);
 
 private:
+    // Takes a use of the default libusb context and lists its devices; failures are logged
+    // under strCaller and set as the last error.
+    bool ListDevices(const char* strCaller);
+    // The device's descriptor; a failure is logged under strCaller and set as the last error.
+    bool ReadDescriptor(libusb_device* pDevice, libusb_device_descriptor& desc, const char* strCaller);
+    // Opens the device into the port's handle and reads its serial string. A device that
+    // will not open is logged with strOpenFailure; one whose serial cannot be read is
+    // closed again.
+    bool OpenAndReadSerial(libusb_device* pDevice, const libusb_device_descriptor& desc, const char* strCaller,
+                           const char* strOpenFailure, std::string& strSerial);
     bool TakeContext();
     void GiveBackContext();
     void FreeDeviceList();

@@ -7,65 +7,20 @@
 
 #include "CGenericFunctions.h"
 #include "CLog.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
+#include "SysfsFiles.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <vector>
 
 namespace
 {
 const char* const kName = "FindDevFromVComSN";
-const char* const kDevicesDir = "/sys/bus/usb/devices";
-const char* const kRootHubPrefix = "/sys/bus/usb/devices/usb";
-
-// Names of the subdirectories (symbolic links followed) in listing order. A folder that
-// cannot be listed, or an entry that vanishes meanwhile, counts as absent.
-std::vector<std::string> SubDirectories(const std::string& strDir)
-{
-    std::vector<std::string> names;
-    DIR* pDir = opendir(strDir.c_str());
-    if (pDir == nullptr)
-        return names;
-    while (const dirent* pEntry = readdir(pDir)) {
-        const std::string strName = pEntry->d_name;
-        if (strName == "." || strName == "..")
-            continue;
-        struct stat st;
-        if (stat((strDir + "/" + strName).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            names.push_back(strName);
-    }
-    closedir(pDir);
-    return names;
-}
-
-// The first line of a file; false when the file does not exist or cannot be read.
-bool ReadFirstLine(const std::string& strPath, std::string& strLine)
-{
-    std::ifstream file(strPath);
-    if (!file)
-        return false;
-    GenericFunctions::SafeGetline(file, strLine);
-    return true;
-}
-
-// The text after the last "/" or "\".
-std::string LastComponent(const std::string& strPath)
-{
-    const size_t pos = strPath.find_last_of("/\\");
-    return pos == std::string::npos ? strPath : strPath.substr(pos + 1);
-}
-
-std::string DriverName(const std::string& strDir)
-{
-    const std::string strTarget = GenericFunctions::DoReadlink(strDir + "/driver");
-    return strTarget.empty() ? std::string() : LastComponent(strTarget);
-}
+using SysfsFiles::DriverName;
+using SysfsFiles::LastComponent;
+using SysfsFiles::ParseHexId;
+using SysfsFiles::ReadFirstLine;
+using SysfsFiles::SubDirectories;
 
 struct Identity
 {
@@ -79,11 +34,11 @@ Identity CheckIdentity(const std::string& strDir, const std::string& strSerialNu
     std::string strLine;
     if (!ReadFirstLine(strDir + "/idVendor", strLine))
         return identity;
-    const long lVid = strtol(strLine.c_str(), nullptr, 16);
+    const long lVid = ParseHexId(strLine);
     CCLog::WriteLogP(kName, " lVid: %ld", lVid);
     if (!ReadFirstLine(strDir + "/idProduct", strLine))
         return identity;
-    const long lPid = strtol(strLine.c_str(), nullptr, 16);
+    const long lPid = ParseHexId(strLine);
     CCLog::WriteLogP(kName, " lPid: %ld", lPid);
     std::string strSerial;
     if (!ReadFirstLine(strDir + "/serial", strSerial))
@@ -99,8 +54,7 @@ Identity CheckIdentity(const std::string& strDir, const std::string& strSerialNu
 // Only the first interface bound to the driver is searched for the tty.
 bool SearchPort(const std::string& strDir, const std::string& strDriver, std::string& strDevPath)
 {
-    for (const std::string& strInterface : SubDirectories(strDir)) {
-        const std::string strInterfacePath = strDir + "/" + strInterface;
+    for (const std::string& strInterfacePath : SubDirectories(strDir)) {
         const std::string strInterfaceDriver = DriverName(strInterfacePath);
         if (strInterfaceDriver.empty())
             continue;
@@ -108,8 +62,7 @@ bool SearchPort(const std::string& strDir, const std::string& strDriver, std::st
         if (!GenericFunctions::CaseInSensStringCompare(strInterfaceDriver, strDriver))
             continue;
 
-        for (const std::string& strPort : SubDirectories(strInterfacePath)) {
-            const std::string strPortPath = strInterfacePath + "/" + strPort;
+        for (const std::string& strPortPath : SubDirectories(strInterfacePath)) {
             CCLog::WriteLogP(kName, "intpath: %s", strPortPath.c_str());
             // Endpoint and power directories may carry driver links too, but are no ttys.
             if (strPortPath.find("/ep_") != std::string::npos || strPortPath.find("/power") != std::string::npos)
@@ -138,10 +91,9 @@ bool SearchDevice(const std::string& strDir, const std::string& strDriver, const
         return true;
 
     // Only the children of a root hub ("usb" and the bus number) pass the prefix test.
-    for (const std::string& strChild : SubDirectories(strDir)) {
-        const std::string strChildPath = strDir + "/" + strChild;
+    for (const std::string& strChildPath : SubDirectories(strDir)) {
         CCLog::WriteLogP(kName, "dirpath: %s", strChildPath.c_str());
-        if (strChildPath.compare(0, strlen(kRootHubPrefix), kRootHubPrefix) != 0)
+        if (!SysfsFiles::IsRootHubChild(strChildPath))
             continue;
         const Identity child = CheckIdentity(strChildPath, strSerialNumber);
         if (child.bCandidate && child.bComplete && SearchPort(strChildPath, strDriver, strDevPath))
@@ -156,8 +108,7 @@ bool CComPortUsb::FindDevFromVComSN(const char* strVComModuleName, const char* s
 {
     if (strVComModuleName == nullptr || strUsbDevSN == nullptr)
         return false;
-    for (const std::string& strDevice : SubDirectories(kDevicesDir)) {
-        const std::string strDevicePath = std::string(kDevicesDir) + "/" + strDevice;
+    for (const std::string& strDevicePath : SubDirectories(SysfsFiles::USB_DEVICES_DIR)) {
         CCLog::WriteLogP(kName, " dirpathhub: %s", strDevicePath.c_str());
         std::string strFound;
         if (SearchDevice(strDevicePath, strVComModuleName, strUsbDevSN, strFound)) {

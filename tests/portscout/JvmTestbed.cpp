@@ -8,12 +8,12 @@
 // empty working directory (where the discovery log goes) and, with --not-root, runs with
 // the real user id 65534 when this process is root.
 
+#include "ChildCommand.h"
 #include "SysfsDevices.h"
 #include "Testbed.h"
 
-
 #include <linux/serial.h>
-#include <sys/wait.h>
+#include <umockdev.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -38,10 +38,10 @@ const char* const VCOM_HUB = "/devices/virtual/hub2";
 //   (16550A), and the console "tty0" without a device.
 void AddScenarioDevices(Testbed& bed)
 {
-    bed.AddUsbDevice({MAKER, 0x0001, {PRINTER}, u"ZR-0001"});
-    bed.AddUsbDevice({0x04B8, 0x0202, {PRINTER}, u"EP-0202"});
-    bed.AddUsbDevice({MAKER, 0x8000, {PRINTER}, u"ZR-8000"});
-    bed.AddUsbDevice({MAKER, 0xFFFF, {HID, PRINTER}, u"ZR-FFFF"});
+    bed.AddUsbDevice({MAKER, 0x0001, {PRINTER}, "ZR-0001"});
+    bed.AddUsbDevice({0x04B8, 0x0202, {PRINTER}, "EP-0202"});
+    bed.AddUsbDevice({MAKER, 0x8000, {PRINTER}, "ZR-8000"});
+    bed.AddUsbDevice({MAKER, 0xFFFF, {HID, PRINTER}, "ZR-FFFF"});
 
     for (const char* strName : {"2-1", "2-2", "2-3"})
         bed.Add(Describe({strName, "7a5c", "0100", std::string("VC-") + strName, {VCOM_DRIVER}, VCOM_HUB}));
@@ -64,8 +64,7 @@ void AddManyDevices(Testbed& bed)
     for (int i = 0; i < 130; ++i) {
         char strSerial[16];
         snprintf(strSerial, sizeof strSerial, "%03d", i);
-        const std::u16string serial(strSerial, strSerial + 3);
-        bed.AddUsbDevice({MAKER, static_cast<uint16_t>(i + 1), {PRINTER}, u"ZR-" + serial});
+        bed.AddUsbDevice({MAKER, static_cast<uint16_t>(i + 1), {PRINTER}, std::string("ZR-") + strSerial});
         bed.Add(Describe({"3-" + std::to_string(i + 1), "7a5c", "0100", std::string("VC-") + strSerial, {VCOM_DRIVER},
                           VCOM_HUB}));
     }
@@ -106,24 +105,12 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(strWorkDir) != 0)
-            _exit(127);
+    const int iStatus = RunChildCommand("portscout_jvm_testbed", argv + iCommand + 1, [&] {
         // Only the real user id changes: the library asks for that one, and the effective
         // root rights still reach the build tree wherever it lies.
-        if (bNotRoot && getuid() == 0 && setresuid(65534, 0, 0) != 0)
-            _exit(127);
-        execvp(argv[iCommand + 1], argv + iCommand + 1);
-        perror("portscout_jvm_testbed: exec");
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) < 0) {
-        perror("portscout_jvm_testbed: child");
-        return 2;
-    }
+        return chdir(strWorkDir) == 0 && !(bNotRoot && getuid() == 0 && setresuid(65534, 0, 0) != 0);
+    });
     std::error_code ec;
     std::filesystem::remove_all(strWorkDir, ec);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return iStatus;
 }

@@ -1,22 +1,15 @@
 #pragma once
-// An emulated sysfs and /dev for one test case, through umockdev: the test program runs
-// under umockdev-wrapper, and everything the code under test reads below /sys and /dev
-// comes from the testbed's own folder.
-//
-// Besides plain sysfs trees (.umockdev descriptions) the testbed offers two kinds of
-// device that answer ioctls:
-// - USB devices whose usbfs node answers what libusb asks when it opens a device and reads
-//   a string descriptor (capabilities, control URBs submitted and reaped);
-// - serial8250 tty nodes that answer the serial-information query (TIOCGSERIAL) with a
-//   port type of the test's choice.
-// The ioctl handler runs on umockdev's own thread; its tables are filled before the code
-// under test runs and guarded by a lock.
+// An emulated sysfs and /dev for one discovery test, through umockdev: the test program
+// runs under umockdev-wrapper, and everything the scans read below /sys and /dev comes from
+// the testbed's own folder. USB devices are played by the shared USB fixture, serial ports
+// by the shared serial fixture on the same umockdev testbed (so its guards hold: the real
+// /dev/ttyS0 to /dev/ttyS31 stay out of reach); plain sysfs trees come as .umockdev
+// descriptions.
 
-#include <umockdev.h>
+#include "SerialTestbed.h"
+#include "UsbTestbed.h"
 
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,16 +22,13 @@ public:
         uint16_t wVid = 0;
         uint16_t wPid = 0;
         std::vector<uint8_t> interfaceClasses;  // first alternate setting of each interface
-        std::optional<std::u16string> serial;   // none: the descriptor names no serial string
+        std::optional<std::string> serial;      // UTF-8; none: the descriptor names no serial string
         bool bOpenable = true;
     };
 
     Testbed();
-    ~Testbed();
-    Testbed(const Testbed&) = delete;
-    Testbed& operator=(const Testbed&) = delete;
 
-    // Adds the devices of a .umockdev description; fails the test on a parse error.
+    // Adds the devices of a .umockdev description.
     void Add(const std::string& strDescription);
 
     // A USB device on bus 1 below the root hub "usb1", with device and configuration
@@ -50,26 +40,12 @@ public:
     void AddSerial8250Port(const std::string& strName, int iPortType, bool bOpenable = true);
 
     // Where the testbed keeps its sys/ and dev/ folders.
-    std::string Root() const { return m_strRoot; }
+    std::string Root() const;
 
     // The names in a folder in the order the system lists them ("." and ".." left out).
     static std::vector<std::string> ListDir(const std::string& strPath);
 
 private:
-    static gboolean HandleIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
-    bool HandleUsb(UMockdevIoctlClient* client, unsigned long request);
-    bool HandleTty(UMockdevIoctlClient* client, unsigned long request);
-    void Attach(const std::string& strDevNode);
-    void MakeUnopenable(const std::string& strDevNode);
-
-    UMockdevTestbed* m_bed;
-    UMockdevIoctlBase* m_handler;
-    std::string m_strRoot;
-    int m_iNextDevNum = 2;
-    bool m_bSerial8250Added = false;
-
-    std::mutex m_lock;
-    std::map<std::string, std::u16string> m_serials;              // usbfs node -> serial string
-    std::map<std::string, int> m_portTypes;                       // tty node -> port type
-    std::map<UMockdevIoctlClient*, UMockdevIoctlData*> m_urbs;    // submitted, not yet reaped
+    usbtest::UsbTestbed m_usb;
+    SerialTestbed m_serial;
 };

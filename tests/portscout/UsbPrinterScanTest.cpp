@@ -67,18 +67,18 @@ const std::vector<std::string> SUPPORTED = {" idVendor 31324 is supported"};
 INSTANTIATE_TEST_SUITE_P(
     PrinterScan, OneDevice,
     testing::Values(
-        OneDeviceCase{"PrinterInterfaceFirst", {MAKER, 0x0001, {PRINTER}, u"ZR0001"}, true, "ZR0001", SUPPORTED},
-        OneDeviceCase{"PrinterInterfaceThird", {MAKER, 0x0002, {HID, VENDOR_SPECIFIC, PRINTER}, u"ZR0002"}, true,
+        OneDeviceCase{"PrinterInterfaceFirst", {MAKER, 0x0001, {PRINTER}, "ZR0001"}, true, "ZR0001", SUPPORTED},
+        OneDeviceCase{"PrinterInterfaceThird", {MAKER, 0x0002, {HID, VENDOR_SPECIFIC, PRINTER}, "ZR0002"}, true,
                       "ZR0002", SUPPORTED},
-        OneDeviceCase{"TwoPrinterInterfacesListedOnce", {MAKER, 0x0003, {PRINTER, PRINTER}, u"ZR0003"}, true,
+        OneDeviceCase{"TwoPrinterInterfacesListedOnce", {MAKER, 0x0003, {PRINTER, PRINTER}, "ZR0003"}, true,
                       "ZR0003", SUPPORTED},
-        OneDeviceCase{"EmptySerialString", {MAKER, 0x0004, {PRINTER}, u""}, true, "", SUPPORTED},
-        OneDeviceCase{"NonAsciiSerialComesAsQuestionMarks", {MAKER, 0x0005, {PRINTER}, u"\u00C4B\u20ACC"}, true,
+        OneDeviceCase{"EmptySerialString", {MAKER, 0x0004, {PRINTER}, ""}, true, "", SUPPORTED},
+        OneDeviceCase{"NonAsciiSerialComesAsQuestionMarks", {MAKER, 0x0005, {PRINTER}, "\u00C4B\u20ACC"}, true,
                       "?B?C", SUPPORTED},
-        OneDeviceCase{"NoPrinterInterface", {MAKER, 0x0006, {HID, VENDOR_SPECIFIC}, u"ZR0006"}, false, "", SUPPORTED},
+        OneDeviceCase{"NoPrinterInterface", {MAKER, 0x0006, {HID, VENDOR_SPECIFIC}, "ZR0006"}, false, "", SUPPORTED},
         OneDeviceCase{"NoSerialString", {MAKER, 0x0007, {PRINTER}, std::nullopt}, false, "", SUPPORTED},
-        OneDeviceCase{"CannotBeOpened", {MAKER, 0x0008, {PRINTER}, u"ZR0008", false}, false, "", SUPPORTED},
-        OneDeviceCase{"OtherVendor", {0x04B8, 0x0202, {PRINTER}, u"EP0001"}, false, "",
+        OneDeviceCase{"CannotBeOpened", {MAKER, 0x0008, {PRINTER}, "ZR0008", false}, false, "", SUPPORTED},
+        OneDeviceCase{"OtherVendor", {0x04B8, 0x0202, {PRINTER}, "EP0001"}, false, "",
                       {" idVendor 1208 isn't supported"}}),
     [](const testing::TestParamInfo<OneDeviceCase>& info) { return info.param.strName; });
 
@@ -111,10 +111,10 @@ std::vector<uint16_t> MakerPidsInListOrder()
 TEST(PrinterScan, RecordsFollowTheDeviceListWithTheirFullIds)
 {
     Testbed bed;
-    bed.AddUsbDevice({MAKER, 0x0001, {PRINTER}, u"S0001"});
-    bed.AddUsbDevice({0x1234, 0x5678, {PRINTER}, u"OTHER"});
-    bed.AddUsbDevice({MAKER, 0x8000, {PRINTER}, u"S8000"});
-    bed.AddUsbDevice({MAKER, 0xFFFF, {PRINTER}, u"SFFFF"});
+    bed.AddUsbDevice({MAKER, 0x0001, {PRINTER}, "S0001"});
+    bed.AddUsbDevice({0x1234, 0x5678, {PRINTER}, "OTHER"});
+    bed.AddUsbDevice({MAKER, 0x8000, {PRINTER}, "S8000"});
+    bed.AddUsbDevice({MAKER, 0xFFFF, {PRINTER}, "SFFFF"});
     const std::vector<uint16_t> order = MakerPidsInListOrder();
     ASSERT_EQ(order.size(), 3u);
 
@@ -134,7 +134,7 @@ TEST(PrinterScan, MoreThan128PrintersFillExactly128Records)
 {
     Testbed bed;
     for (int i = 0; i < 130; ++i)
-        bed.AddUsbDevice({MAKER, static_cast<uint16_t>(i + 1), {PRINTER}, u"P" + std::u16string(1, u'A' + i % 26)});
+        bed.AddUsbDevice({MAKER, static_cast<uint16_t>(i + 1), {PRINTER}, "P" + std::string(1, static_cast<char>('A' + i % 26))});
 
     // The array has room for exactly 128: a 129th record would be a write past its end.
     Found found = Scan();
@@ -145,7 +145,7 @@ TEST(PrinterScan, MoreThan128PrintersFillExactly128Records)
 TEST(PrinterScan, RunsTwiceInARowOnItsOwnContext)
 {
     Testbed bed;
-    bed.AddUsbDevice({MAKER, 0x0001, {PRINTER}, u"ZR1"});
+    bed.AddUsbDevice({MAKER, 0x0001, {PRINTER}, "ZR1"});
     EXPECT_EQ(Scan().dwCount, 1u);
     EXPECT_EQ(Scan().dwCount, 1u);
 }

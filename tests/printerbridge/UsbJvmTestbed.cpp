@@ -8,10 +8,8 @@
 // - "JVM-ECHO-1": a printer bound to usblp that answers every write with the same bytes;
 // - "jvm-vcom-1": a device bound to the virtual-COM driver with its tty "ttyKV0".
 
+#include "ChildCommand.h"
 #include "UsbTestbed.h"
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -36,18 +34,7 @@ int main(int argc, char** argv)
         vcom.interfaces[0].ttys.push_back({"ttyKV0", ""});
         bus.AddSysfsDevice(vcom);
 
-        const pid_t child = fork();
-        if (child == 0) {
-            execvp(argv[2], argv + 2);
-            perror("usb_jvm_testbed: exec");
-            _exit(127);
-        }
-        int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) < 0) {
-            perror("usb_jvm_testbed: child");
-            return 2;
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return RunChildCommand("usb_jvm_testbed", argv + 2);
     } catch (const std::exception& e) {
         fprintf(stderr, "usb_jvm_testbed: %s\n", e.what());
         return 2;

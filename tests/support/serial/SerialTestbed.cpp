@@ -161,7 +161,18 @@ void EmulatedSerialPort::AnswerSerialQuery(UMockdevIoctlClient* pClient)
     CompleteWith(pClient, &info, sizeof info);
 }
 
-SerialTestbed::SerialTestbed() : m_pTestbed(umockdev_testbed_new())
+SerialTestbed::SerialTestbed() : m_pTestbed(umockdev_testbed_new()), m_iNextMinor(FIRST_SERIAL_MINOR)
+{
+    GuardRealPorts();
+}
+
+SerialTestbed::SerialTestbed(UMockdevTestbed* pShared)
+    : m_pTestbed(static_cast<UMockdevTestbed*>(g_object_ref(pShared))), m_iNextMinor(FIRST_SERIAL_MINOR)
+{
+    GuardRealPorts();
+}
+
+void SerialTestbed::GuardRealPorts()
 {
     if (!umockdev_in_mock_environment())
         Fail("not running under umockdev-wrapper: /dev would be the machine's own, refusing to go on");
@@ -197,11 +208,10 @@ std::string SerialTestbed::ParentDevice(const std::string& strDriver)
     return strParent;
 }
 
-EmulatedSerialPort& SerialTestbed::AddPort(const SerialPortSpec& spec)
+std::string SerialTestbed::AddEntries(const SerialPortSpec& spec, int iMinor)
 {
-    const int iMinor = FIRST_SERIAL_MINOR + static_cast<int>(m_ports.size());
-    std::unique_ptr<EmulatedSerialPort> pPort(new EmulatedSerialPort(spec.strName, iMinor));
-    const std::string strNode = m_strRootDir + pPort->DevicePath();
+    const std::string strDevicePath = "/dev/" + spec.strName;
+    const std::string strNode = m_strRootDir + strDevicePath;
     rmdir(strNode.c_str());  // the guard, if the name had one
 
     std::string strDescription;
@@ -211,10 +221,26 @@ EmulatedSerialPort& SerialTestbed::AddPort(const SerialPortSpec& spec)
         strDescription = "P: " + ParentDevice(spec.strDriver) + "/tty/" + spec.strName + "\n";
         strDescription += "L: device=../../../" + spec.strDriver + "\n";
     }
-    strDescription += "N: " + spec.strName + "\nE: DEVNAME=" + pPort->DevicePath() +
+    strDescription += "N: " + spec.strName + "\nE: DEVNAME=" + strDevicePath +
                       "\nE: SUBSYSTEM=tty\nA: dev=" + std::to_string(TTY_MAJOR) + ":" + std::to_string(iMinor) +
                       "\n";
     AddFromString(m_pTestbed, strDescription);
+    return strNode;
+}
+
+void SerialTestbed::AddUnopenablePort(const SerialPortSpec& spec)
+{
+    const std::string strNode = AddEntries(spec, m_iNextMinor++);
+    unlink(strNode.c_str());
+    if (mkdir(strNode.c_str(), 0755) != 0)
+        Fail("cannot put a folder in place of " + strNode);
+}
+
+EmulatedSerialPort& SerialTestbed::AddPort(const SerialPortSpec& spec)
+{
+    const int iMinor = m_iNextMinor++;
+    std::unique_ptr<EmulatedSerialPort> pPort(new EmulatedSerialPort(spec.strName, iMinor));
+    const std::string strNode = AddEntries(spec, iMinor);
 
     pPort->m_iMasterFd = umockdev_testbed_get_dev_fd(m_pTestbed, pPort->DevicePath().c_str());
     char strPty[PATH_MAX] = {};

@@ -100,17 +100,26 @@ class SerialTestbed
 {
 public:
     SerialTestbed();
+    // Puts the ports on a testbed that already holds other devices (a UsbTestbed's), so
+    // that one process can emulate both; the guards are the same.
+    explicit SerialTestbed(UMockdevTestbed* pShared);
     ~SerialTestbed();
     SerialTestbed(const SerialTestbed&) = delete;
     SerialTestbed& operator=(const SerialTestbed&) = delete;
 
     EmulatedSerialPort& AddPort(const SerialPortSpec& spec);
+    // The port's sysfs entries with a folder in place of its node: open() fails (EISDIR).
+    void AddUnopenablePort(const SerialPortSpec& spec);
 
 private:
+    void GuardRealPorts();
     std::string ParentDevice(const std::string& strDriver);
+    // The port's sysfs entries and node; returns the node's path in the testbed's folder.
+    std::string AddEntries(const SerialPortSpec& spec, int iMinor);
 
     UMockdevTestbed* m_pTestbed;
     std::string m_strRootDir;
+    int m_iNextMinor;
     std::vector<std::string> m_driverParents;
     std::vector<std::unique_ptr<EmulatedSerialPort>> m_ports;
 };

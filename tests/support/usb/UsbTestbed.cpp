@@ -6,6 +6,8 @@
 #include <umockdev.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -57,12 +59,18 @@ DeviceSpec UsbTestbed::Place(const DeviceSpec& spec)
     return placed;
 }
 
-EmulatedUsbDevice& UsbTestbed::AddDevice(const DeviceSpec& spec)
+DeviceLocation UsbTestbed::AddEntries(const DeviceSpec& placed)
 {
-    const DeviceSpec placed = Place(spec);
     const DeviceLocation location =
         LocateDevice(placed.bus, placed.port, m_nextDevnum[static_cast<size_t>(placed.bus)]++);
     AddFromText(DescribeDevice(placed, location));
+    return location;
+}
+
+EmulatedUsbDevice& UsbTestbed::AddDevice(const DeviceSpec& spec)
+{
+    const DeviceSpec placed = Place(spec);
+    const DeviceLocation location = AddEntries(placed);
 
     gchar* strRoot = umockdev_testbed_get_root_dir(m_pTestbed);
     auto device =
@@ -77,10 +85,18 @@ EmulatedUsbDevice& UsbTestbed::AddDevice(const DeviceSpec& spec)
 
 std::string UsbTestbed::AddSysfsDevice(const DeviceSpec& spec)
 {
-    const DeviceSpec placed = Place(spec);
-    const DeviceLocation location =
-        LocateDevice(placed.bus, placed.port, m_nextDevnum[static_cast<size_t>(placed.bus)]++);
-    AddFromText(DescribeDevice(placed, location));
+    return AddEntries(Place(spec)).sysPath;
+}
+
+std::string UsbTestbed::AddUnopenableDevice(const DeviceSpec& spec)
+{
+    const DeviceLocation location = AddEntries(Place(spec));
+    gchar* strRoot = umockdev_testbed_get_root_dir(m_pTestbed);
+    const std::string strNode = strRoot + location.devNode;
+    g_free(strRoot);
+    unlink(strNode.c_str());
+    if (mkdir(strNode.c_str(), 0755) != 0)
+        throw std::runtime_error("cannot put a folder in place of " + location.devNode);
     return location.sysPath;
 }
 

@@ -8,6 +8,7 @@
 // devices once per initialisation of its context.
 
 #include "EmulatedUsbDevice.h"
+#include "UmockdevText.h"
 #include "UsbDeviceSpec.h"
 
 #include <memory>
@@ -32,6 +33,10 @@ public:
     // Adds the sysfs entries of a device only, without a usbfs node: enough for the sysfs
     // walks. Returns its path below /sys.
     std::string AddSysfsDevice(const DeviceSpec& spec);
+    // Adds the device with a folder in place of its usbfs node: libusb lists it, but
+    // open() fails (EISDIR) without reaching the machine's own /dev. Returns its path
+    // below /sys.
+    std::string AddUnopenableDevice(const DeviceSpec& spec);
     // Adds a root hub directory (/sys/bus/usb/devices/usb<bus>) with the given serial file.
     void AddRootHub(int bus, const std::string& strSerial);
     // Adds whatever a .umockdev description holds.
@@ -61,6 +66,8 @@ public:
 
 private:
     DeviceSpec Place(const DeviceSpec& spec);
+    // The sysfs entries and node of a placed device, described to umockdev.
+    DeviceLocation AddEntries(const DeviceSpec& placed);
 
     UMockdevTestbed* m_pTestbed;
     std::vector<std::unique_ptr<EmulatedUsbDevice>> m_devices;

@@ -6,40 +6,18 @@ import static com.kv.test.PrinterEmulator.pause;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
-import com.kv.test.NativeLog;
-import com.kv.test.PrinterEmulator;
-import java.nio.file.Path;
+import com.kv.test.EmulatedPrinterCase;
 import java.util.Arrays;
 import java.util.List;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.ValueSource;
 
 /** ReadFromDevice collecting answers from a printer emulator; every case here succeeds, so no port closes. */
-class ReadAnswerTest {
+class ReadAnswerTest extends EmulatedPrinterCase {
     private static final byte[] STATUS_REQUEST = {0x10, 0x04, 0x01};
 
-    @TempDir
-    Path dir;
-
-    NativeLog log;
-    PrinterEmulator printer;
     int id;
-
-    @BeforeEach
-    void setUp() throws Exception {
-        log = NativeLog.into(dir);
-        printer = PrinterEmulator.start();
-    }
-
-    @AfterEach
-    void tearDown() throws Exception {
-        nativef.SetLogType(0, false, null);
-        printer.close();
-    }
 
     private static int[] range(int from, int count) {
         int[] values = new int[count];

@@ -10,50 +10,19 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTimeoutPreemptively;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import com.kv.test.NativeLog;
-import com.kv.test.PrinterEmulator;
-import java.nio.file.Path;
+import com.kv.test.EmulatedPrinterCase;
 import java.time.Duration;
 import java.util.List;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.io.TempDir;
 
 /** ReadFromDevice after the printer closed its side of the connection: reads bring 0 bytes at once. */
-class ReadClosedConnectionTest {
+class ReadClosedConnectionTest extends EmulatedPrinterCase {
     private static final byte[] REQUEST = {0x10, 0x04, 0x01};
-
-    @TempDir
-    Path dir;
-
-    NativeLog log;
-    PrinterEmulator printer;
-
-    @BeforeEach
-    void setUp() throws Exception {
-        log = NativeLog.into(dir);
-        printer = PrinterEmulator.start();
-    }
-
-    @AfterEach
-    void tearDown() throws Exception {
-        nativef.SetLogType(0, false, null);
-        printer.close();
-    }
-
-    private int openAndRequest() throws Exception {
-        int id = nativef.OpenETHERNETDevice("127.0.0.1", printer.port());
-        assertEquals(REQUEST.length, nativef.WriteToDevice(id, REQUEST));
-        printer.awaitReceived(0, REQUEST.length);
-        log.clear();
-        return id;
-    }
 
     @Test
     void printerThatClosedWithoutAnsweringGivesNoReadData() throws Exception {
         printer.script(after(REQUEST.length, hangUp()));
-        int id = openAndRequest();
+        int id = openAndRequest(REQUEST);
         nativef.SetTimeoutRX(id, 100);  // every read until then logs "Partial Read 0 Bytes"
         log.clear();
         Exception e = assertThrows(Exception.class, () -> nativef.ReadFromDevice(id, 5));
@@ -68,7 +37,7 @@ class ReadClosedConnectionTest {
     @Test
     void shortAnswerBeforeTheTimeOutPassesIsReturnedWithoutException() throws Exception {
         printer.script(after(REQUEST.length, answer(7, 8, 9), hangUp()));
-        int id = openAndRequest();
+        int id = openAndRequest(REQUEST);
         nativef.SetTimeoutRX(id, 300);
         assertArrayEquals(new int[] {7, 8, 9}, nativef.ReadFromDevice(id, 10));
     }
@@ -76,7 +45,7 @@ class ReadClosedConnectionTest {
     @Test
     void negativeReceiveTimeOutCannotMakeAClosedConnectionSpinForever() throws Exception {
         printer.script(after(REQUEST.length, answer(7, 8, 9), hangUp()));
-        int id = openAndRequest();
+        int id = openAndRequest(REQUEST);
         nativef.SetTimeoutRX(id, -1);
         int[] answer = assertTimeoutPreemptively(Duration.ofSeconds(20), () -> nativef.ReadFromDevice(id, 10));
         assertArrayEquals(new int[] {7, 8, 9}, answer);
@@ -85,7 +54,7 @@ class ReadClosedConnectionTest {
     @Test
     void closedPortStaysRegisteredUntilCloseDevice() throws Exception {
         printer.script(after(REQUEST.length, hangUp()));
-        int id = openAndRequest();
+        int id = openAndRequest(REQUEST);
         nativef.SetTimeoutRX(id, 100);
         assertThrows(Exception.class, () -> nativef.ReadFromDevice(id, 1));
         log.clear();

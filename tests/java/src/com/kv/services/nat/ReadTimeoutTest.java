@@ -7,48 +7,17 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import com.kv.test.NativeLog;
-import com.kv.test.PrinterEmulator;
-import java.nio.file.Path;
+import com.kv.test.EmulatedPrinterCase;
 import java.util.List;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.io.TempDir;
 
 /** ReadFromDevice when the printer stays silent: each failed read throws and closes the port (2 s). */
-class ReadTimeoutTest {
+class ReadTimeoutTest extends EmulatedPrinterCase {
     private static final byte[] REQUEST = {0x10, 0x04, 0x01};
-
-    @TempDir
-    Path dir;
-
-    NativeLog log;
-    PrinterEmulator printer;
-
-    @BeforeEach
-    void setUp() throws Exception {
-        log = NativeLog.into(dir);
-        printer = PrinterEmulator.start();
-    }
-
-    @AfterEach
-    void tearDown() throws Exception {
-        nativef.SetLogType(0, false, null);
-        printer.close();
-    }
-
-    private int openAndRequest() throws Exception {
-        int id = nativef.OpenETHERNETDevice("127.0.0.1", printer.port());
-        assertEquals(REQUEST.length, nativef.WriteToDevice(id, REQUEST));
-        printer.awaitReceived(0, REQUEST.length);
-        log.clear();
-        return id;
-    }
 
     @Test
     void silentPrinterThrowsThePortsReasonClosesAndTheNextWriteReconnects() throws Exception {
-        int id = openAndRequest();
+        int id = openAndRequest(REQUEST);
         Exception e = assertThrows(Exception.class, () -> nativef.ReadFromDevice(id, 5));
         assertEquals(Exception.class, e.getClass());
         assertEquals("Read Error (Device Error)", e.getMessage());
@@ -63,7 +32,7 @@ class ReadTimeoutTest {
 
     @Test
     void silentPrinterWithExpectedSizeZeroLogsTheSingleReadErrorLine() throws Exception {
-        int id = openAndRequest();
+        int id = openAndRequest(REQUEST);
         Exception e = assertThrows(Exception.class, () -> nativef.ReadFromDevice(id, 0));
         assertEquals("Read Error (Device Error)", e.getMessage());
         assertEquals(List.of("Answer Size Expected: 0", "Port ID:" + id,
@@ -73,7 +42,7 @@ class ReadTimeoutTest {
     @Test
     void partAnswerThenFailedReadDropsTheBytes() throws Exception {
         printer.script(after(REQUEST.length, answer(1, 2, 3)));
-        int id = openAndRequest();
+        int id = openAndRequest(REQUEST);
         Exception e = assertThrows(Exception.class, () -> nativef.ReadFromDevice(id, 5));
         assertEquals("Read Error (Device Error)", e.getMessage());
         assertEquals(List.of("Answer Size Expected: 5", "Port ID:" + id, "Partial Read 3 Bytes",
@@ -82,7 +51,7 @@ class ReadTimeoutTest {
 
     @Test
     void receiveTimeOutReachesTheSocketAtTheNextConnect() throws Exception {
-        int id = openAndRequest();
+        int id = openAndRequest(REQUEST);
         nativef.SetTimeoutRX(id, 3000);
         long start = System.nanoTime();
         assertThrows(Exception.class, () -> nativef.ReadFromDevice(id, 1));

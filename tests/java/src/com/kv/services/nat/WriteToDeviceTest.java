@@ -7,38 +7,15 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import com.kv.test.NativeLog;
-import com.kv.test.PrinterEmulator;
-import java.nio.file.Path;
+import com.kv.test.EmulatedPrinterCase;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Random;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.io.TempDir;
 
 /** WriteToDevice over real TCP to a printer emulator on 127.0.0.1. */
-class WriteToDeviceTest {
-    @TempDir
-    Path dir;
-
-    NativeLog log;
-    PrinterEmulator printer;
-
-    @BeforeEach
-    void setUp() throws Exception {
-        log = NativeLog.into(dir);
-        printer = PrinterEmulator.start();
-    }
-
-    @AfterEach
-    void tearDown() throws Exception {
-        nativef.SetLogType(0, false, null);
-        printer.close();
-    }
-
+class WriteToDeviceTest extends EmulatedPrinterCase {
     private static byte[] randomBytes(int n, long seed) {
         byte[] b = new byte[n];
         new Random(seed).nextBytes(b);

@@ -1,0 +1,69 @@
+#pragma once
+// Emulated network printers on a link of their own. Build it on a thread that sits in a
+// private network namespace (PrivateNetwork.h): it adds the interface "scout0" there, with
+// the address 10.77.0.1/16, broadcast 10.77.255.255 and the default route, joined by a
+// veth pair to a second namespace that a thread of this object owns (fixed MAC addresses
+// and a fixed neighbour entry, so that no answer waits for ARP). There the printers
+// listen on UDP port 15000 of every address and answer each datagram that is exactly the
+// discovery query, from their own address, to whoever asked. Every datagram that reaches
+// port 15000 there is recorded.
+//
+// Destroying the object deletes the link and ends the printers' namespace.
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct EmulatedPrinter
+{
+    std::string strAddress;            // in 10.77.0.0/16, other than 10.77.0.1
+    std::vector<std::string> answers;  // the k-th query heard gets answers[k], the last one from then on
+    bool bFloods = false;              // after the first query, also sends the last answer every 1 ms
+};
+
+struct HeardQuery
+{
+    std::string strDestination;  // address the datagram was sent to
+    std::string strPayload;
+    uint16_t wSourcePort;
+};
+
+class PrinterLan
+{
+public:
+    static constexpr const char* SCOUT_ADDRESS = "10.77.0.1";
+    static constexpr const char* BROADCAST = "10.77.255.255";
+
+    explicit PrinterLan(std::vector<EmulatedPrinter> printers);
+    ~PrinterLan();
+    PrinterLan(const PrinterLan&) = delete;
+    PrinterLan& operator=(const PrinterLan&) = delete;
+
+    // False when the link or the printers could not be set up; the reason went to stderr.
+    bool Ready() const { return m_bReady; }
+    std::vector<HeardQuery> Queries() const;
+    // The queries heard once there are at least n (or 2 s have passed), and 20 ms more
+    // for any that follow: a busy machine may run the printers late.
+    std::vector<HeardQuery> QueriesOnceThereAre(size_t n) const;
+    // Flooding printers fall silent.
+    void StopFlood() { m_bFloodStopped = true; }
+
+private:
+    void Run(int iReadyPipe);
+    void Answer(int s);
+    void Flood(int s, sockaddr_in querier);
+
+    std::vector<EmulatedPrinter> m_printers;
+    std::vector<size_t> m_answered;  // queries each printer has answered
+    mutable std::mutex m_mutex;
+    std::vector<HeardQuery> m_queries;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bFloodStopped{false};
+    bool m_bReady = false;
+    std::thread m_thread;
+};
