@@ -20,6 +20,7 @@ endif()
 # pb_jni_library(<target> <output name>): a JNI shared library that exports only Java_*
 # symbols and the names listed in its version script.
 function(pb_jni_library target output_name version_script)
+  set_property(GLOBAL APPEND PROPERTY PB_JNI_LIBRARIES ${target})
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${output_name}
     LINK_DEPENDS ${version_script})
@@ -27,4 +28,17 @@ function(pb_jni_library target output_name version_script)
     -Wl,--version-script=${version_script}
     -Wl,--no-undefined
     -Wl,-z,defs)
+endfunction()
+
+# Writes <build>/deliverables.txt, one "<target> <file>" line per JNI library made so far,
+# so that tools/run-cross-tests.sh can compare each cross-built library with its x86-64
+# twin. Called after the libraries' folders and before tests/, whose test-only JNI
+# libraries ship nowhere.
+function(pb_write_deliverables_list)
+  get_property(targets GLOBAL PROPERTY PB_JNI_LIBRARIES)
+  set(content "")
+  foreach(target IN LISTS targets)
+    string(APPEND content "${target} $<TARGET_FILE:${target}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/deliverables.txt CONTENT "${content}")
 endfunction()

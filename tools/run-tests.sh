@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libraries and runs every test: the unit tests and the JVM tests on the
-# reference build, then the unit tests again on an AddressSanitizer + UBSan build.
+# reference build, then the unit tests again on an AddressSanitizer + UBSan build, then
+# the i386, armhf and arm64 builds with their unit tests under qemu.
 # Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +31,9 @@ run_suite "reference build" build/main || status=1
 CTEST_ARGS=(-L unit)
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite "sanitizer build" build/asan -DPB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug || status=1
+
+echo "== cross builds"
+bash tools/run-cross-tests.sh || status=1
 
 if [ "$status" = 0 ]; then echo "== all test suites passed"; else echo "== some test suites FAILED"; fi
 exit "$status"

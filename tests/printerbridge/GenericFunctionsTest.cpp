@@ -29,6 +29,9 @@ TEST(ToUpper, ChangesOnlyLowerCaseAsciiLetters)
         {"printer.local", "PRINTER.LOCAL"},
         // UTF-8 bytes of e-acute and of the Hebrew letter alef stay intact.
         {"caf\xc3\xa9 \xd7\x90", "CAF\xc3\xa9 \xd7\x90"},
+        // Bytes above 0x7F are negative as a plain char on x86 and positive on ARM; 0xFF
+        // is EOF as a signed char. Latin-1 letters stay as they are on every target.
+        {"\xe9\xff\x80z", "\xe9\xff\x80Z"},
     };
     for (const UpperCase& c : cases) {
         std::string str = c.strIn;
@@ -56,6 +59,9 @@ TEST(CaseInSensStringCompare, IgnoresCaseButNotLength)
         {"", "a", false},
         {"a-1", "A-1", true},
         {"a-1", "A_1", false},
+        // Latin-1 e-acute and E-acute differ by the ASCII case bit alone, but are no ASCII letters.
+        {"\xe9", "\xc9", false},
+        {"\xff\x80", "\xff\x80", true},
     };
     for (const Comparison& c : cases)
         EXPECT_EQ(GenericFunctions::CaseInSensStringCompare(c.str1, c.str2), c.bEqual) << c.str1 << " vs " << c.str2;
@@ -68,6 +74,8 @@ TEST(CompareChar, EqualIgnoringCase)
     EXPECT_TRUE(GenericFunctions::CompareChar('5', '5'));
     EXPECT_FALSE(GenericFunctions::CompareChar('a', 'b'));
     EXPECT_FALSE(GenericFunctions::CompareChar('[', '{'));  // 0x5B and 0x7B differ by the case bit only
+    EXPECT_FALSE(GenericFunctions::CompareChar('\xff', '\xdf'));
+    EXPECT_TRUE(GenericFunctions::CompareChar('\xff', '\xff'));
 }
 
 std::vector<std::string> ReadAllLines(std::istream& in, bool& bLastSetEof)

@@ -163,7 +163,8 @@ TEST_F(EthSearch, At128AddressesTheArrayIsFull)
     }
     PrinterLan lan(printers);
     ASSERT_TRUE(lan.Ready());
-    const Found found = Search(200);
+    // Long enough for 129 answers to be taken in also under qemu, about 14 times slower.
+    const Found found = Search(1000);
     ASSERT_EQ(128u, found.size());
     std::set<std::string> listed;
     for (const auto& [strAddress, strName] : found) {

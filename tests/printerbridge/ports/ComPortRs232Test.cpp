@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <regex>
 
@@ -487,7 +488,8 @@ TEST_F(ComPortRs232Test, ReadOnAHungUpLineFailsInsteadOfReturningNothing)
     auto pPort = OpenPort("COM1", 9600, 0, 1);
     pPort->SetTimeoutRX(-1);
     if (!m_ttyS0.HangUp())
-        GTEST_SKIP() << "hanging a line up needs CAP_SYS_ADMIN";
+        GTEST_SKIP() << "the line cannot be hung up here (" << strerror(errno)
+                     << "): it needs CAP_SYS_ADMIN, and qemu-user has no TIOCVHANGUP";
     std::vector<unsigned char> buffer(16);
     const Transfer t = Read(*pPort, buffer);
     EXPECT_EQ(t.dwCount, 0u);

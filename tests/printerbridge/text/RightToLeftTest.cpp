@@ -110,7 +110,8 @@ TEST(TextContainsRTOLChars, LeavesOutMarksDigitsControlsAndNewerLetters)
         {"Arabic Extended-A letters the fonts draw", {0x08A0, 0x08B5, 0x08C9}},
         {"Gaps beside the set", {0x05EF, 0x0860, 0x086A, 0xFB1E, 0xFB29, 0xFDFD, 0xFE75}},
         {"Phoenician letter as a surrogate pair", {0xD802, 0xDD00}},
-        {"Negative values", {-1, -0x05D0}},
+        // wchar_t is unsigned on ARM; the same bits must still count as negative there.
+        {"Negative values", {static_cast<wchar_t>(-1), static_cast<wchar_t>(-0x05D0)}},
     };
     for (const auto& [strName, values] : cases)
         EXPECT_EQ(TextContainsRTOLChars(values.data(), values.size()), 0) << strName;

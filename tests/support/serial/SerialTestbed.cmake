@@ -1,17 +1,8 @@
 # Emulated serial ports for tests (SerialTestbed, PrinterEnd) and
 # pb_add_testbed_test(<name> SOURCES ... LIBRARIES ...), which makes a GoogleTest program
-# whose cases are registered with CTest one by one and run under umockdev-wrapper.
+# whose cases are registered with CTest one by one and run under umockdev's preload library.
 # Include this file from every test folder that needs them.
 include_guard(GLOBAL)
-
-# umockdev's preload library works on the build machine only: cross builds leave these
-# tests out.
-if(CMAKE_CROSSCOMPILING)
-  message(STATUS "Cross build: the umockdev testbed tests are left out")
-  function(pb_add_testbed_test name)
-  endfunction()
-  return()
-endif()
 
 pkg_check_modules(UMOCKDEV REQUIRED IMPORTED_TARGET GLOBAL umockdev-1.0)
 

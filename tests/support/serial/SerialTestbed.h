@@ -66,8 +66,8 @@ public:
     int ModemQueryCount() const;
 
     // Hangs the line up as an unplugged adapter does: every descriptor open on it, LineFd()
-    // included, then reads end of file and reports POLLHUP. False when the process may not
-    // (it needs CAP_SYS_ADMIN).
+    // included, then reads end of file and reports POLLHUP. False, with errno set, when the
+    // process may not (it needs CAP_SYS_ADMIN) or qemu-user runs it (no TIOCVHANGUP there).
     bool HangUp();
 
     // Port type that TIOCGSERIAL reports (PORT_UNKNOWN, 0, means no UART); PORT_16550A at

@@ -139,9 +139,11 @@ std::vector<std::string> UsbTestbed::LibusbOrder()
     return nodes;
 }
 
-bool UsbTestbed::LibusbEventThreadRunning()
+namespace
 {
-    bool bRunning = false;
+bool ListsLibusbEventThread()
+{
+    bool bListed = false;
     DIR* pTasks = opendir("/proc/self/task");
     if (pTasks == nullptr)
         throw std::runtime_error("cannot list /proc/self/task");
@@ -149,16 +151,31 @@ bool UsbTestbed::LibusbEventThreadRunning()
         std::ifstream comm(std::string("/proc/self/task/") + pEntry->d_name + "/comm");
         std::string strName;
         if (std::getline(comm, strName) && strName == "libusb_event")
-            bRunning = true;
+            bListed = true;
     }
     closedir(pTasks);
-    return bRunning;
+    return bListed;
+}
+}  // namespace
+
+bool UsbTestbed::LibusbEventThreadRunning()
+{
+    // Under qemu-user the emulator's own thread ends a moment after the program's join has
+    // returned, so a thread that is gone may still be listed briefly: look again before
+    // calling it running.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (ListsLibusbEventThread()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 bool UsbTestbed::WaitForLibusbEventThread()
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!LibusbEventThreadRunning()) {
+    while (!ListsLibusbEventThread()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -58,8 +58,8 @@ public:
     static std::vector<std::string> LibusbOrder();
     // Whether libusb's event thread runs: it does from the first initialisation of a
     // context to the last exit (which joins it), so after every port has closed it must be
-    // gone. A new thread names itself a moment after it starts, so to see one that should
-    // run, wait for it.
+    // gone; a thread still listed after a second counts as running. A new thread names
+    // itself a moment after it starts, so to see one that should run, wait for it.
     static bool LibusbEventThreadRunning();
     // True as soon as the event thread is seen, false when none shows within 5 seconds.
     static bool WaitForLibusbEventThread();
