@@ -17,19 +17,19 @@ void Testbed::Add(const std::string& strDescription) { m_usb.AddFromText(strDesc
 
 std::string Testbed::AddUsbDevice(const UsbDevice& device)
 {
-    usbtest::DeviceSpec spec;
-    spec.vendorId = device.wVid;
-    spec.productId = device.wPid;
-    spec.serial = device.serial;
-    spec.interfaces.clear();
+    usbtest::DeviceModel model;
+    model.vendorId = device.wVid;
+    model.productId = device.wPid;
+    model.serial = device.serial;
+    model.interfaces.clear();
     for (uint8_t interfaceClass : device.interfaceClasses) {
-        usbtest::InterfaceSpec itf;
+        usbtest::InterfaceModel itf;
         itf.interfaceClass = interfaceClass;
-        spec.interfaces.push_back(itf);
+        model.interfaces.push_back(itf);
     }
     if (!device.bOpenable)
-        return m_usb.AddUnopenableDevice(spec);
-    return m_usb.AddDevice(spec).SysPath();
+        return m_usb.AddUnopenableDevice(model);
+    return m_usb.AddDevice(model).SysPath();
 }
 
 void Testbed::AddSerial8250Port(const std::string& strName, int iPortType, bool bOpenable)

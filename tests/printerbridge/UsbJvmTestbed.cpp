@@ -23,12 +23,12 @@ int main(int argc, char** argv)
     }
     try {
         usbtest::UsbTestbed bus;
-        usbtest::DeviceSpec echo;
+        usbtest::DeviceModel echo;
         echo.serial = "JVM-ECHO-1";
         echo.interfaces[0].driver = "usblp";
         bus.AddDevice(echo).EchoWrites(true);
 
-        usbtest::DeviceSpec vcom;
+        usbtest::DeviceModel vcom;
         vcom.serial = "jvm-vcom-1";
         vcom.interfaces[0].driver = "kestavvcom";
         vcom.interfaces[0].ttys.push_back({"ttyKV0", ""});

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-using usbtest::DeviceSpec;
+using usbtest::DeviceModel;
 using usbtest::EmulatedUsbDevice;
 using usbtest::Usbfs;
 using usbtest::UsbTestbed;
@@ -28,21 +28,21 @@ namespace
 const std::string kOpen = "[Java_com_kv_services_nat_nativef_OpenUSBPrinterFromSN]";
 const std::string kLookup = "[Java_com_kv_services_nat_nativef_GetComPortFromUSBSN]";
 
-DeviceSpec Printer(const std::string& strSerial)
+DeviceModel Printer(const std::string& strSerial)
 {
-    DeviceSpec spec;
-    spec.serial = strSerial;
-    spec.interfaces[0].driver = "usblp";
-    return spec;
+    DeviceModel model;
+    model.serial = strSerial;
+    model.interfaces[0].driver = "usblp";
+    return model;
 }
 
-DeviceSpec VComPrinter(const std::string& strSerial, const std::string& strTty)
+DeviceModel VComPrinter(const std::string& strSerial, const std::string& strTty)
 {
-    DeviceSpec spec;
-    spec.serial = strSerial;
-    spec.interfaces[0].driver = "kestavvcom";
-    spec.interfaces[0].ttys.push_back({strTty, ""});
-    return spec;
+    DeviceModel model;
+    model.serial = strSerial;
+    model.interfaces[0].driver = "kestavvcom";
+    model.interfaces[0].ttys.push_back({strTty, ""});
+    return model;
 }
 
 class UsbNativesTest : public UsbLogFixture
@@ -234,7 +234,7 @@ TEST_F(UsbNativesTest, LookupReturnsTheTtyOfTheVirtualComPrinter)
 {
     m_bus.AddSysfsDevice(VComPrinter("VC-01", "ttyKV0"));
     // umockdev's text format takes UTF-8 only, so the odd name is made by hand.
-    DeviceSpec odd = VComPrinter("VC-02", "");
+    DeviceModel odd = VComPrinter("VC-02", "");
     odd.interfaces[0].ttys.clear();
     const std::string device = m_bus.AddSysfsDevice(odd);
     const std::string itf = device + device.substr(device.rfind('/')) + ":1.0";

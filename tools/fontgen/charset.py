@@ -9,10 +9,10 @@ NARROW_WIDTHS = (10, 13, 18)
 WIDE_WIDTH = 24
 
 
-def _expand(spec):
+def _expand(model):
     """'0601-0615 0617' -> [0x601, ..., 0x615, 0x617]"""
     points = []
-    for item in spec.split():
+    for item in model.split():
         first, _, last = item.partition('-')
         points.extend(range(int(first, 16), int(last or first, 16) + 1))
     return points

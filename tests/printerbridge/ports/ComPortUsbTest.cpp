@@ -6,7 +6,7 @@
 #include <climits>
 #include <functional>
 
-using usbtest::DeviceSpec;
+using usbtest::DeviceModel;
 using usbtest::EmulatedUsbDevice;
 using usbtest::TransferStep;
 using usbtest::Usbfs;
@@ -22,12 +22,12 @@ std::vector<uint8_t> Pattern(size_t n)
     return bytes;
 }
 
-DeviceSpec Printer(const std::string& strSerial, const std::string& strDriver = "")
+DeviceModel Printer(const std::string& strSerial, const std::string& strDriver = "")
 {
-    DeviceSpec spec;
-    spec.serial = strSerial;
-    spec.interfaces[0].driver = strDriver;
-    return spec;
+    DeviceModel model;
+    model.serial = strSerial;
+    model.interfaces[0].driver = strDriver;
+    return model;
 }
 
 template <typename T>
@@ -105,9 +105,9 @@ TEST_F(ComPortUsbTest, FirstListedOfTwoDevicesWithTheSameSerialWins)
 
 TEST_F(ComPortUsbTest, FirstEndpointsDirectionDecidesWhichIsTheInput)
 {
-    DeviceSpec inFirst = Printer("EP-IN-FIRST");
+    DeviceModel inFirst = Printer("EP-IN-FIRST");
     inFirst.interfaces[0].endpoints = {{0x81}, {0x02}};
-    DeviceSpec outFirst = Printer("EP-OUT-FIRST");
+    DeviceModel outFirst = Printer("EP-OUT-FIRST");
     outFirst.interfaces[0].endpoints = {{0x02}, {0x81}};
     EmulatedUsbDevice* devices[] = {&m_bus.AddDevice(inFirst), &m_bus.AddDevice(outFirst)};
     const char* serials[] = {"EP-IN-FIRST", "EP-OUT-FIRST"};
@@ -421,7 +421,7 @@ TEST_F(ComPortUsbTest, RefusedClaimClosesTheHandle)
 
 TEST_F(ComPortUsbTest, AbsentPrinterIsReportedWithTheSerialNumberAsData)
 {
-    DeviceSpec withoutSerial = Printer("");
+    DeviceModel withoutSerial = Printer("");
     withoutSerial.serial.reset();
     EmulatedUsbDevice& nameless = m_bus.AddDevice(withoutSerial);
     m_bus.AddDevice(Printer("OTHER"));
@@ -445,9 +445,9 @@ TEST_F(ComPortUsbTest, AbsentPrinterIsReportedWithTheSerialNumberAsData)
 
 TEST_F(ComPortUsbTest, DeviceThatCannotCarryAPrintJobIsPassedOver)
 {
-    DeviceSpec oneEndpoint = Printer("UNUSABLE");
+    DeviceModel oneEndpoint = Printer("UNUSABLE");
     oneEndpoint.interfaces[0].endpoints = {{0x02}};
-    DeviceSpec unconfigured = Printer("UNUSABLE");
+    DeviceModel unconfigured = Printer("UNUSABLE");
     unconfigured.configured = false;
     EmulatedUsbDevice& bad1 = m_bus.AddDevice(oneEndpoint);
     EmulatedUsbDevice& bad2 = m_bus.AddDevice(unconfigured);
@@ -462,7 +462,7 @@ TEST_F(ComPortUsbTest, DeviceThatCannotCarryAPrintJobIsPassedOver)
 
 TEST_F(ComPortUsbTest, UsableDeviceIsFoundWhereverTheUnusableOnesAreListed)
 {
-    DeviceSpec oneEndpoint = Printer("MIXED");
+    DeviceModel oneEndpoint = Printer("MIXED");
     oneEndpoint.interfaces[0].endpoints = {{0x81}};
     m_bus.AddDevice(oneEndpoint);
     EmulatedUsbDevice& good = m_bus.AddDevice(Printer("MIXED"));
@@ -476,11 +476,11 @@ TEST_F(ComPortUsbTest, UsableDeviceIsFoundWhereverTheUnusableOnesAreListed)
 TEST_F(ComPortUsbTest, InitWithProductIdAndIndexMatchesTheLastSerialDigit)
 {
     auto add = [&](uint16_t productId, std::optional<std::string> serial, uint16_t vendorId = 0x7A5C) {
-        DeviceSpec spec = Printer("");
-        spec.vendorId = vendorId;
-        spec.productId = productId;
-        spec.serial = std::move(serial);
-        return &m_bus.AddDevice(spec);
+        DeviceModel model = Printer("");
+        model.vendorId = vendorId;
+        model.productId = productId;
+        model.serial = std::move(serial);
+        return &m_bus.AddDevice(model);
     };
     EmulatedUsbDevice* four = add(0x0010, "X4");
     EmulatedUsbDevice* three = add(0x0010, "X3");
@@ -525,10 +525,10 @@ TEST_F(ComPortUsbTest, InitWithProductIdAndIndexMatchesTheLastSerialDigit)
 
 TEST_F(ComPortUsbTest, UnreadableSerialOnAMatchEndsTheProductSearch)
 {
-    DeviceSpec unreadable = Printer("");
+    DeviceModel unreadable = Printer("");
     unreadable.productId = 0x0012;
     unreadable.serial.reset();
-    DeviceSpec matching = Printer("X3");
+    DeviceModel matching = Printer("X3");
     matching.productId = 0x0012;
     EmulatedUsbDevice& later = m_bus.AddDevice(matching);
     EmulatedUsbDevice& first = m_bus.AddDevice(unreadable);

@@ -6,8 +6,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-using usbtest::DeviceSpec;
-using usbtest::InterfaceSpec;
+using usbtest::DeviceModel;
+using usbtest::InterfaceModel;
 using usbtest::LinkToSys;
 using usbtest::RootHubPath;
 
@@ -16,15 +16,15 @@ namespace
 const char* const kDriver = "kestavvcom";
 const char* const kUntouched = "untouched";
 
-DeviceSpec VComDevice(const std::string& strSerial, const std::string& strDriver, std::vector<std::string> ttys)
+DeviceModel VComDevice(const std::string& strSerial, const std::string& strDriver, std::vector<std::string> ttys)
 {
-    DeviceSpec spec;
-    spec.serial = strSerial;
-    spec.interfaces[0].interfaceClass = 0xFF;
-    spec.interfaces[0].driver = strDriver;
+    DeviceModel model;
+    model.serial = strSerial;
+    model.interfaces[0].interfaceClass = 0xFF;
+    model.interfaces[0].driver = strDriver;
     for (const std::string& tty : ttys)
-        spec.interfaces[0].ttys.push_back({tty, ""});
-    return spec;
+        model.interfaces[0].ttys.push_back({tty, ""});
+    return model;
 }
 
 // Subdirectories in the order the system lists them, which is the order the lookup walks.
@@ -135,9 +135,9 @@ TEST_F(VComLookupTest, DriverBoundWithoutATtyYetFindsNothing)
 
 TEST_F(VComLookupTest, OnlyTheFirstListedBoundInterfaceIsSearched)
 {
-    DeviceSpec spec = VComDevice("TWOIF", "", {});
-    spec.interfaces.push_back(spec.interfaces[0]);
-    const std::string device = m_bus.AddSysfsDevice(spec);
+    DeviceModel model = VComDevice("TWOIF", "", {});
+    model.interfaces.push_back(model.interfaces[0]);
+    const std::string device = m_bus.AddSysfsDevice(model);
     const std::vector<std::string> interfaces = ListedInterfaces(device);
     ASSERT_EQ(interfaces.size(), 2u);
     Bind(interfaces[0], "");
@@ -186,9 +186,9 @@ TEST_F(VComLookupTest, FirstListedDeviceThatYieldsATtyWins)
 
 TEST_F(VComLookupTest, DeviceWithVendorZeroIsNotSearchedDirectly)
 {
-    DeviceSpec spec = VComDevice("ZERO", kDriver, {"ttyKV4"});
-    spec.vendorId = 0;
-    m_bus.AddSysfsDevice(spec);
+    DeviceModel model = VComDevice("ZERO", kDriver, {"ttyKV4"});
+    model.vendorId = 0;
+    m_bus.AddSysfsDevice(model);
     EXPECT_EQ(Lookup("ZERO"), "");
 }
 
@@ -224,9 +224,9 @@ TEST_F(VComLookupTest, RootHubFallbackSearchesTheHubsChildren)
 
 TEST_F(VComLookupTest, FallbackSkipsChildrenOfDevicesThatAreNoRootHub)
 {
-    DeviceSpec spec = VComDevice("NOHUB", "", {});
-    spec.vendorId = 0;
-    const std::string device = m_bus.AddSysfsDevice(spec);
+    DeviceModel model = VComDevice("NOHUB", "", {});
+    model.vendorId = 0;
+    const std::string device = m_bus.AddSysfsDevice(model);
     const std::string child = LastComponent(device) + ".1";
     m_bus.SetAttribute(device, child + "/idVendor", "7a5c\n");
     m_bus.SetAttribute(device, child + "/idProduct", "0001\n");

@@ -208,39 +208,39 @@ std::string SerialTestbed::ParentDevice(const std::string& strDriver)
     return strParent;
 }
 
-std::string SerialTestbed::AddEntries(const SerialPortSpec& spec, int iMinor)
+std::string SerialTestbed::AddEntries(const SerialPortModel& model, int iMinor)
 {
-    const std::string strDevicePath = "/dev/" + spec.strName;
+    const std::string strDevicePath = "/dev/" + model.strName;
     const std::string strNode = m_strRootDir + strDevicePath;
     rmdir(strNode.c_str());  // the guard, if the name had one
 
     std::string strDescription;
-    if (spec.strDriver.empty()) {
-        strDescription = "P: /devices/virtual/tty/" + spec.strName + "\n";
+    if (model.strDriver.empty()) {
+        strDescription = "P: /devices/virtual/tty/" + model.strName + "\n";
     } else {
-        strDescription = "P: " + ParentDevice(spec.strDriver) + "/tty/" + spec.strName + "\n";
-        strDescription += "L: device=../../../" + spec.strDriver + "\n";
+        strDescription = "P: " + ParentDevice(model.strDriver) + "/tty/" + model.strName + "\n";
+        strDescription += "L: device=../../../" + model.strDriver + "\n";
     }
-    strDescription += "N: " + spec.strName + "\nE: DEVNAME=" + strDevicePath +
+    strDescription += "N: " + model.strName + "\nE: DEVNAME=" + strDevicePath +
                       "\nE: SUBSYSTEM=tty\nA: dev=" + std::to_string(TTY_MAJOR) + ":" + std::to_string(iMinor) +
                       "\n";
     AddFromString(m_pTestbed, strDescription);
     return strNode;
 }
 
-void SerialTestbed::AddUnopenablePort(const SerialPortSpec& spec)
+void SerialTestbed::AddUnopenablePort(const SerialPortModel& model)
 {
-    const std::string strNode = AddEntries(spec, m_iNextMinor++);
+    const std::string strNode = AddEntries(model, m_iNextMinor++);
     unlink(strNode.c_str());
     if (mkdir(strNode.c_str(), 0755) != 0)
         Fail("cannot put a folder in place of " + strNode);
 }
 
-EmulatedSerialPort& SerialTestbed::AddPort(const SerialPortSpec& spec)
+EmulatedSerialPort& SerialTestbed::AddPort(const SerialPortModel& model)
 {
     const int iMinor = m_iNextMinor++;
-    std::unique_ptr<EmulatedSerialPort> pPort(new EmulatedSerialPort(spec.strName, iMinor));
-    const std::string strNode = AddEntries(spec, iMinor);
+    std::unique_ptr<EmulatedSerialPort> pPort(new EmulatedSerialPort(model.strName, iMinor));
+    const std::string strNode = AddEntries(model, iMinor);
 
     pPort->m_iMasterFd = umockdev_testbed_get_dev_fd(m_pTestbed, pPort->DevicePath().c_str());
     char strPty[PATH_MAX] = {};

@@ -29,7 +29,7 @@ typedef struct _UMockdevTestbed UMockdevTestbed;
 typedef struct _UMockdevIoctlBase UMockdevIoctlBase;
 typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
 
-struct SerialPortSpec
+struct SerialPortModel
 {
     // tty name: the node is /dev/<name>, the sysfs entry /sys/class/tty/<name>.
     std::string strName;
@@ -107,15 +107,15 @@ public:
     SerialTestbed(const SerialTestbed&) = delete;
     SerialTestbed& operator=(const SerialTestbed&) = delete;
 
-    EmulatedSerialPort& AddPort(const SerialPortSpec& spec);
+    EmulatedSerialPort& AddPort(const SerialPortModel& model);
     // The port's sysfs entries with a folder in place of its node: open() fails (EISDIR).
-    void AddUnopenablePort(const SerialPortSpec& spec);
+    void AddUnopenablePort(const SerialPortModel& model);
 
 private:
     void GuardRealPorts();
     std::string ParentDevice(const std::string& strDriver);
     // The port's sysfs entries and node; returns the node's path in the testbed's folder.
-    std::string AddEntries(const SerialPortSpec& spec, int iMinor);
+    std::string AddEntries(const SerialPortModel& model, int iMinor);
 
     UMockdevTestbed* m_pTestbed;
     std::string m_strRootDir;

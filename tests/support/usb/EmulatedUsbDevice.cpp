@@ -94,17 +94,17 @@ unsigned int ReadUInt(UMockdevIoctlData* pArg)
 usbdevfs_urb* UrbOf(UMockdevIoctlData* pUrb) { return reinterpret_cast<usbdevfs_urb*>(pUrb->data); }
 }  // namespace
 
-EmulatedUsbDevice::EmulatedUsbDevice(const DeviceSpec& spec, std::string strSysPath, std::string strDevNode,
+EmulatedUsbDevice::EmulatedUsbDevice(const DeviceModel& model, std::string strSysPath, std::string strDevNode,
                                      std::string strNodeFile)
-    : m_spec(spec),
+    : m_model(model),
       m_strSysPath(std::move(strSysPath)),
       m_strDevNode(std::move(strDevNode)),
       m_strNodeFile(std::move(strNodeFile)),
       m_pHandler(umockdev_ioctl_base_new())
 {
-    for (const InterfaceSpec& itf : spec.interfaces)
+    for (const InterfaceModel& itf : model.interfaces)
         m_drivers.push_back(itf.driver);
-    m_claimed.assign(spec.interfaces.size(), false);
+    m_claimed.assign(model.interfaces.size(), false);
     g_signal_connect(m_pHandler, "handle-ioctl", G_CALLBACK(&EmulatedUsbDevice::OnIoctl), this);
 }
 
@@ -364,12 +364,12 @@ long EmulatedUsbDevice::SubmitControl(Urb& urb)
     if (bRequestType == 0x80 && bRequest == kRequestGetDescriptor && bDescriptorType == kDescriptorTypeString) {
         if (bDescriptorIndex == 0)
             answer = StringDescriptor(std::u16string(1, static_cast<char16_t>(kLanguageEnglishUs)));
-        else if (bDescriptorIndex == ManufacturerIndex(m_spec))
-            answer = StringDescriptor(Utf16(*m_spec.manufacturer));
-        else if (bDescriptorIndex == ProductIndex(m_spec))
-            answer = StringDescriptor(Utf16(*m_spec.product));
-        else if (bDescriptorIndex == SerialIndex(m_spec))
-            answer = StringDescriptor(Utf16(*m_spec.serial));
+        else if (bDescriptorIndex == ManufacturerIndex(m_model))
+            answer = StringDescriptor(Utf16(*m_model.manufacturer));
+        else if (bDescriptorIndex == ProductIndex(m_model))
+            answer = StringDescriptor(Utf16(*m_model.product));
+        else if (bDescriptorIndex == SerialIndex(m_model))
+            answer = StringDescriptor(Utf16(*m_model.serial));
     }
     if (answer.empty()) {
         Complete(urb, -EPIPE, 0);  // a request the device does not know: stall

@@ -8,7 +8,7 @@
 // Requests arrive on umockdev's worker thread; every public operation may be called from
 // the test thread at the same time.
 
-#include "UsbDeviceSpec.h"
+#include "UsbDeviceModel.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,7 +66,7 @@ class EmulatedUsbDevice
 {
 public:
     // strNodeFile: the file behind the node in the testbed's folder.
-    EmulatedUsbDevice(const DeviceSpec& spec, std::string strSysPath, std::string strDevNode, std::string strNodeFile);
+    EmulatedUsbDevice(const DeviceModel& model, std::string strSysPath, std::string strDevNode, std::string strNodeFile);
     ~EmulatedUsbDevice();
     EmulatedUsbDevice(const EmulatedUsbDevice&) = delete;
     EmulatedUsbDevice& operator=(const EmulatedUsbDevice&) = delete;
@@ -120,7 +120,7 @@ private:
     void Complete(Urb urb, int iStatus, int iActualLength);
     static void Release(Urb& urb);
 
-    const DeviceSpec m_spec;
+    const DeviceModel m_model;
     const std::string m_strSysPath;
     const std::string m_strDevNode;
     const std::string m_strNodeFile;

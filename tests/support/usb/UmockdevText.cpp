@@ -59,26 +59,26 @@ DeviceLocation LocateDevice(int bus, int port, int devnum)
 
 std::string RootHubPath(int bus) { return std::string(kHostController) + "/usb" + std::to_string(bus); }
 
-uint8_t ManufacturerIndex(const DeviceSpec& spec) { return spec.manufacturer ? 1 : 0; }
-uint8_t ProductIndex(const DeviceSpec& spec) { return spec.product ? 2 : 0; }
-uint8_t SerialIndex(const DeviceSpec& spec) { return spec.serial ? 3 : 0; }
+uint8_t ManufacturerIndex(const DeviceModel& model) { return model.manufacturer ? 1 : 0; }
+uint8_t ProductIndex(const DeviceModel& model) { return model.product ? 2 : 0; }
+uint8_t SerialIndex(const DeviceModel& model) { return model.serial ? 3 : 0; }
 
-std::vector<uint8_t> Descriptors(const DeviceSpec& spec)
+std::vector<uint8_t> Descriptors(const DeviceModel& model)
 {
     std::vector<uint8_t> out = {18, 1};
     PutWord(out, 0x0200);                // bcdUSB
     out.insert(out.end(), {0, 0, 0, 64});  // class, subclass, protocol, bMaxPacketSize0
-    PutWord(out, spec.vendorId);
-    PutWord(out, spec.productId);
+    PutWord(out, model.vendorId);
+    PutWord(out, model.productId);
     PutWord(out, 0x0100);  // bcdDevice
-    out.insert(out.end(), {ManufacturerIndex(spec), ProductIndex(spec), SerialIndex(spec), 1});
+    out.insert(out.end(), {ManufacturerIndex(model), ProductIndex(model), SerialIndex(model), 1});
 
     std::vector<uint8_t> config;
-    for (size_t i = 0; i < spec.interfaces.size(); ++i) {
-        const InterfaceSpec& itf = spec.interfaces[i];
+    for (size_t i = 0; i < model.interfaces.size(); ++i) {
+        const InterfaceModel& itf = model.interfaces[i];
         config.insert(config.end(), {9, 4, static_cast<uint8_t>(i), 0, static_cast<uint8_t>(itf.endpoints.size()),
                                      itf.interfaceClass, itf.interfaceSubClass, itf.interfaceProtocol, 0});
-        for (const EndpointSpec& ep : itf.endpoints) {
+        for (const EndpointModel& ep : itf.endpoints) {
             config.insert(config.end(), {7, 5, ep.address, ep.attributes});
             PutWord(config, ep.maxPacketSize);
             config.push_back(0);
@@ -86,7 +86,7 @@ std::vector<uint8_t> Descriptors(const DeviceSpec& spec)
     }
     out.insert(out.end(), {9, 2});
     PutWord(out, static_cast<uint16_t>(9 + config.size()));
-    out.insert(out.end(), {static_cast<uint8_t>(spec.interfaces.size()), 1, 0, 0xC0, 50});
+    out.insert(out.end(), {static_cast<uint8_t>(model.interfaces.size()), 1, 0, 0xC0, 50});
     out.insert(out.end(), config.begin(), config.end());
     return out;
 }
@@ -101,7 +101,7 @@ std::string LinkToSys(const std::string& sysPath, const std::string& strTarget)
     return up + strTarget;
 }
 
-std::string DescribeDevice(const DeviceSpec& spec, const DeviceLocation& at)
+std::string DescribeDevice(const DeviceModel& model, const DeviceLocation& at)
 {
     const int minor = (at.bus - 1) * 128 + at.devnum - 1;
     std::ostringstream text;
@@ -118,22 +118,22 @@ std::string DescribeDevice(const DeviceSpec& spec, const DeviceLocation& at)
          << Attribute("busnum", std::to_string(at.bus)) << Attribute("devnum", std::to_string(at.devnum))
          << Attribute("speed", "480")
          // An unconfigured device shows an empty attribute, without even the newline.
-         << (spec.configured ? Attribute("bConfigurationValue", "1") : std::string("A: bConfigurationValue=\n"))
-         << Attribute("bNumInterfaces", Padded(static_cast<int>(spec.interfaces.size()), 2, false, ' '))
-         << Attribute("idVendor", Padded(spec.vendorId, 4, true))
-         << Attribute("idProduct", Padded(spec.productId, 4, true))
+         << (model.configured ? Attribute("bConfigurationValue", "1") : std::string("A: bConfigurationValue=\n"))
+         << Attribute("bNumInterfaces", Padded(static_cast<int>(model.interfaces.size()), 2, false, ' '))
+         << Attribute("idVendor", Padded(model.vendorId, 4, true))
+         << Attribute("idProduct", Padded(model.productId, 4, true))
          << Attribute("dev", std::to_string(kUsbDeviceMajor) + ":" + std::to_string(minor));
-    if (spec.manufacturer)
-        text << Attribute("manufacturer", *spec.manufacturer);
-    if (spec.product)
-        text << Attribute("product", *spec.product);
-    if (spec.serial)
-        text << Attribute("serial", *spec.serial);
-    text << "H: descriptors=" << Hex(Descriptors(spec)) << "\n"
+    if (model.manufacturer)
+        text << Attribute("manufacturer", *model.manufacturer);
+    if (model.product)
+        text << Attribute("product", *model.product);
+    if (model.serial)
+        text << Attribute("serial", *model.serial);
+    text << "H: descriptors=" << Hex(Descriptors(model)) << "\n"
          << "L: driver=" << LinkToSys(at.sysPath, "bus/usb/drivers/usb") << "\n\n";
 
-    for (size_t i = 0; i < spec.interfaces.size(); ++i) {
-        const InterfaceSpec& itf = spec.interfaces[i];
+    for (size_t i = 0; i < model.interfaces.size(); ++i) {
+        const InterfaceModel& itf = model.interfaces[i];
         const std::string itfPath = at.sysPath + "/" + std::to_string(at.bus) + "-" + std::to_string(at.port) +
                                     ":1." + std::to_string(i);
         text << "P: " << itfPath << "\n"
@@ -149,7 +149,7 @@ std::string DescribeDevice(const DeviceSpec& spec, const DeviceLocation& at)
                  << "L: driver=" << LinkToSys(itfPath, "bus/usb/drivers/" + itf.driver) << "\n";
         text << "\n";
 
-        for (const TtySpec& tty : itf.ttys) {
+        for (const TtyModel& tty : itf.ttys) {
             const std::string portPath = itfPath + "/" + tty.name;
             const std::string ttyPath = portPath + "/tty/" + tty.name;
             const std::string& driver = tty.driver.empty() ? itf.driver : tty.driver;

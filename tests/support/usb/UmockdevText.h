@@ -1,9 +1,9 @@
 #pragma once
-// Turns device specs into umockdev's text format: "P:" sysfs path, "N:" device node, "E:"
+// Turns device models into umockdev's text format: "P:" sysfs path, "N:" device node, "E:"
 // uevent properties, "A:" attributes, "H:" binary attributes in hex, "L:" links. umockdev
 // makes no "driver" or "device" links by itself, so the description writes them.
 
-#include "UsbDeviceSpec.h"
+#include "UsbDeviceModel.h"
 
 #include <cstdint>
 #include <string>
@@ -28,15 +28,15 @@ std::string RootHubPath(int bus);
 
 // The device descriptor followed by its one configuration descriptor with all interfaces
 // and endpoints, as the sysfs "descriptors" attribute holds them.
-std::vector<uint8_t> Descriptors(const DeviceSpec& spec);
+std::vector<uint8_t> Descriptors(const DeviceModel& model);
 
 // String descriptor indices the descriptors use (0: the device has no such string).
-uint8_t ManufacturerIndex(const DeviceSpec& spec);
-uint8_t ProductIndex(const DeviceSpec& spec);
-uint8_t SerialIndex(const DeviceSpec& spec);
+uint8_t ManufacturerIndex(const DeviceModel& model);
+uint8_t ProductIndex(const DeviceModel& model);
+uint8_t SerialIndex(const DeviceModel& model);
 
 // The device, one entry per interface and per tty, with driver links where something is bound.
-std::string DescribeDevice(const DeviceSpec& spec, const DeviceLocation& location);
+std::string DescribeDevice(const DeviceModel& model, const DeviceLocation& location);
 
 // A root hub directory with its identity files. It has no device node, so libusb does not
 // list it; the sysfs walks see it under /sys/bus/usb/devices/usb<bus>.

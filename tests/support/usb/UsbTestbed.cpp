@@ -44,9 +44,9 @@ UsbTestbed::~UsbTestbed()
     m_devices.clear();
 }
 
-DeviceSpec UsbTestbed::Place(const DeviceSpec& spec)
+DeviceModel UsbTestbed::Place(const DeviceModel& model)
 {
-    DeviceSpec placed = spec;
+    DeviceModel placed = model;
     if (static_cast<size_t>(placed.bus) >= m_nextPort.size()) {
         m_nextPort.resize(static_cast<size_t>(placed.bus) + 1, 1);
         m_nextDevnum.resize(static_cast<size_t>(placed.bus) + 1, 2);  // devnum 1 is the root hub
@@ -59,7 +59,7 @@ DeviceSpec UsbTestbed::Place(const DeviceSpec& spec)
     return placed;
 }
 
-DeviceLocation UsbTestbed::AddEntries(const DeviceSpec& placed)
+DeviceLocation UsbTestbed::AddEntries(const DeviceModel& placed)
 {
     const DeviceLocation location =
         LocateDevice(placed.bus, placed.port, m_nextDevnum[static_cast<size_t>(placed.bus)]++);
@@ -67,9 +67,9 @@ DeviceLocation UsbTestbed::AddEntries(const DeviceSpec& placed)
     return location;
 }
 
-EmulatedUsbDevice& UsbTestbed::AddDevice(const DeviceSpec& spec)
+EmulatedUsbDevice& UsbTestbed::AddDevice(const DeviceModel& model)
 {
-    const DeviceSpec placed = Place(spec);
+    const DeviceModel placed = Place(model);
     const DeviceLocation location = AddEntries(placed);
 
     gchar* strRoot = umockdev_testbed_get_root_dir(m_pTestbed);
@@ -83,14 +83,14 @@ EmulatedUsbDevice& UsbTestbed::AddDevice(const DeviceSpec& spec)
     return *m_devices.back();
 }
 
-std::string UsbTestbed::AddSysfsDevice(const DeviceSpec& spec)
+std::string UsbTestbed::AddSysfsDevice(const DeviceModel& model)
 {
-    return AddEntries(Place(spec)).sysPath;
+    return AddEntries(Place(model)).sysPath;
 }
 
-std::string UsbTestbed::AddUnopenableDevice(const DeviceSpec& spec)
+std::string UsbTestbed::AddUnopenableDevice(const DeviceModel& model)
 {
-    const DeviceLocation location = AddEntries(Place(spec));
+    const DeviceLocation location = AddEntries(Place(model));
     gchar* strRoot = umockdev_testbed_get_root_dir(m_pTestbed);
     const std::string strNode = strRoot + location.devNode;
     g_free(strRoot);

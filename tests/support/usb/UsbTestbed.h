@@ -9,7 +9,7 @@
 
 #include "EmulatedUsbDevice.h"
 #include "UmockdevText.h"
-#include "UsbDeviceSpec.h"
+#include "UsbDeviceModel.h"
 
 #include <memory>
 #include <string>
@@ -29,14 +29,14 @@ public:
 
     // Adds the device with its usbfs node played by the returned device (owned by the
     // testbed). Devices are listed in the order they are added.
-    EmulatedUsbDevice& AddDevice(const DeviceSpec& spec);
+    EmulatedUsbDevice& AddDevice(const DeviceModel& model);
     // Adds the sysfs entries of a device only, without a usbfs node: enough for the sysfs
     // walks. Returns its path below /sys.
-    std::string AddSysfsDevice(const DeviceSpec& spec);
+    std::string AddSysfsDevice(const DeviceModel& model);
     // Adds the device with a folder in place of its usbfs node: libusb lists it, but
     // open() fails (EISDIR) without reaching the machine's own /dev. Returns its path
     // below /sys.
-    std::string AddUnopenableDevice(const DeviceSpec& spec);
+    std::string AddUnopenableDevice(const DeviceModel& model);
     // Adds a root hub directory (/sys/bus/usb/devices/usb<bus>) with the given serial file.
     void AddRootHub(int bus, const std::string& strSerial);
     // Adds whatever a .umockdev description holds.
@@ -65,9 +65,9 @@ public:
     static bool WaitForLibusbEventThread();
 
 private:
-    DeviceSpec Place(const DeviceSpec& spec);
+    DeviceModel Place(const DeviceModel& model);
     // The sysfs entries and node of a placed device, described to umockdev.
-    DeviceLocation AddEntries(const DeviceSpec& placed);
+    DeviceLocation AddEntries(const DeviceModel& placed);
 
     UMockdevTestbed* m_pTestbed;
     std::vector<std::unique_ptr<EmulatedUsbDevice>> m_devices;
