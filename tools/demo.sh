@@ -9,7 +9,7 @@
 # instead searches for network printers through the discovery library, inside a private
 # network namespace made for it (needs root), where emulated printers answer; nothing
 # leaves the machine.
-set -euo pipefail
+source "$(dirname "$0")/lib/say-what-failed.sh"
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh

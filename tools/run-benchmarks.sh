@@ -8,7 +8,7 @@
 #
 # The TCP benchmarks send to a sink of their own on 127.0.0.1; the network discovery runs
 # only inside a private network namespace (needs root), with emulated printers.
-set -euo pipefail
+source "$(dirname "$0")/lib/say-what-failed.sh"
 cd "$(dirname "$0")/.."
 
 rounds=3

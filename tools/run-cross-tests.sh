@@ -4,7 +4,7 @@
 # machine, no libjvm, exactly the same exported symbols; then runs the unit tests under
 # qemu-user through CTest. Targets may be named on the command line (default: all three).
 # Exits non-zero when anything fails.
-set -euo pipefail
+source "$(dirname "$0")/lib/say-what-failed.sh"
 cd "$(dirname "$0")/.."
 
 bash tools/setup-cross.sh

@@ -3,7 +3,7 @@
 # reference build, then the unit tests again on an AddressSanitizer + UBSan build, then
 # the i386, armhf and arm64 builds with their unit tests under qemu.
 # Exits non-zero when anything fails.
-set -euo pipefail
+source "$(dirname "$0")/lib/say-what-failed.sh"
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
@@ -13,27 +13,36 @@ bash tools/setup.sh
 find "${TMPDIR:-/tmp}" -maxdepth 1 -type d -name 'umockdev.*' -mmin +30 -exec rm -rf {} + 2>/dev/null || true
 
 jobs=$(nproc)
-status=0
+failed=()
 
+# Each step checks its own status: a function called as "run_suite ... || status=1" runs
+# with errexit off, so a failed build must not fall through to ctest on stale binaries.
 run_suite() {
   local name=$1 dir=$2; shift 2
   echo "== $name: configure and build"
-  cmake -S . -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
-  cmake --build "$dir" -j "$jobs"
+  cmake -S . -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1 \
+    || { cat "$dir.configure.log"; echo "== $name: configure FAILED"; return 1; }
+  cmake --build "$dir" -j "$jobs" || { echo "== $name: build FAILED"; return 1; }
   echo "== $name: tests"
-  (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 300 "${CTEST_ARGS[@]}")
+  (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 300 "${CTEST_ARGS[@]}") \
+    || { echo "== $name: tests FAILED"; return 1; }
 }
 
 mkdir -p build
 CTEST_ARGS=()
-run_suite "reference build" build/main || status=1
+run_suite "reference build" build/main || failed+=("reference build")
 
 CTEST_ARGS=(-L unit)
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite "sanitizer build" build/asan -DPB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug || status=1
+  run_suite "sanitizer build" build/asan -DPB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug || failed+=("sanitizer build")
 
 echo "== cross builds"
-bash tools/run-cross-tests.sh || status=1
+bash tools/run-cross-tests.sh || failed+=("cross builds")
 
-if [ "$status" = 0 ]; then echo "== all test suites passed"; else echo "== some test suites FAILED"; fi
-exit "$status"
+if ((${#failed[@]} == 0)); then
+  echo "== all test suites passed"
+else
+  printf -v list '%s, ' "${failed[@]}"
+  echo "== test suites FAILED: ${list%, }"
+  exit 1
+fi

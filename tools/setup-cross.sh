@@ -4,7 +4,7 @@
 # multiarch), beside the native ones. Idempotent: when all is present it only checks.
 #
 # g++-multilib must never be installed: it conflicts with the cross compilers and removes them.
-set -euo pipefail
+source "$(dirname "$0")/lib/say-what-failed.sh"
 
 architectures=(i386 armhf arm64)
 compilers=(g++-i686-linux-gnu g++-arm-linux-gnueabihf g++-aarch64-linux-gnu)
@@ -56,10 +56,15 @@ for arch in "${architectures[@]}"; do
   done
 done
 
-installed=" $(dpkg-query -W -f='${binary:Package}=${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null | sed -n 's/=ii *$//p' | tr '\n' ' ') "
+# dpkg-query exits non-zero when any package it is asked about is unknown (not installed
+# yet, or of an architecture not added yet): its answer for the others still stands.
+declare -A installed=()
+while IFS='=' read -r name state; do
+  if [[ "$state" == ii* ]]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${binary:Package}=${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  [[ "$installed" == *" $p "* ]] || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 missing_extras=()
 for arch in "${architectures[@]}"; do

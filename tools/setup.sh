@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the benchmarks need on a Debian 12 machine.
 # Idempotent: when every package is already present it only checks and returns.
-set -euo pipefail
+source "$(dirname "$0")/lib/say-what-failed.sh"
 
 packages=(
   build-essential cmake ninja-build pkgconf git

@@ -1,0 +1,5 @@
+# Sourced by the scripts in tools/: a command that fails and stops the script leaves one
+# line saying which script, where and what, so a failed run never ends silently.
+# (set -E carries the trap into functions and subshells.)
+set -Eeuo pipefail
+trap 'echo "$(basename "$0"): failed at line $LINENO (exit $?): $BASH_COMMAND" >&2' ERR
