@@ -1,16 +1,21 @@
 // The Windows TCP transport under wine against printers on the Linux side (LinuxPrinter):
 // connecting behind the probe, the in-use mark, writes in passes, reads with their time-out,
-// the end of the stream, resets, refused and unreachable hosts, and the close pause.
+// the end of the stream, resets, refused and unreachable hosts, and the close pause; and the
+// close native on a TCP port.
 
 #include "ComPortEth.h"
 #include "LinuxPrinter.h"
 #include "LogCapture.h"
+#include "PortTable.h"
 
 #include <gtest/gtest.h>
+#include <jni.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
+
+extern "C" void JNICALL Java_com_kv_services_nat_nativef_CloseDevice(JNIEnv*, jobject, jint);
 
 namespace
 {
@@ -319,4 +324,39 @@ TEST_F(EthPort, ASendThatTimesOutClosesThePort)
     EXPECT_EQ(dwSent % 1000, 0u) << "the bytes of the passes before the failing one";
     EXPECT_EQ(log.Count("CComPortEth::EthWrite", "WSAETIMEDOUT : Close port"), 1);
     EXPECT_EQ(log.Count("CComPortEth::Write", "End (" + std::to_string(dwSent) + ",1)"), 1);
+}
+
+TEST_F(EthPort, TheCloseNativeClosesDestroysAndFreesTheSlot)
+{
+    static const char kNative[] = "Java_com_kv_services_nat_nativef_CloseDevice";
+    PortTable::Clear();
+    auto* pPort = new CComPortEth();
+    ASSERT_TRUE(pPort->Init(kHost, m_iPrinterPort));
+    ASSERT_TRUE(pPort->Open());
+    ASSERT_TRUE(m_printer.Accept());
+    ASSERT_EQ(PortTable::Register(pPort), 0);
+
+    LogCapture log;
+    Java_com_kv_services_nat_nativef_CloseDevice(nullptr, nullptr, 0);
+    EXPECT_EQ(PortTable::Lookup(0), nullptr);
+    EXPECT_EQ(m_printer.Receive(1, 2000), "") << "the printer reads the end of the stream";
+    Java_com_kv_services_nat_nativef_CloseDevice(nullptr, nullptr, 0);
+    Java_com_kv_services_nat_nativef_CloseDevice(nullptr, nullptr, 40);
+    const std::vector<std::string> expected = {
+        std::string(kNative) + "|Begin",
+        std::string(kNative) + "|Port ID:0",
+        "CComPortEth::Close|Begin",
+        "CComPortEth::ClosePort|Begin",
+        "CComPortEth::ClosePort|Mutex Deleted",
+        "CComPortEth::ClosePort|End",
+        "CComPortEth::Close|End",
+        std::string(kNative) + "|End",
+        std::string(kNative) + "|Begin",
+        std::string(kNative) + "|Port ID:0",
+        std::string(kNative) + "|PortID not Available",
+        std::string(kNative) + "|Begin",
+        std::string(kNative) + "|Port ID:40",
+        std::string(kNative) + "|PortID not Available",
+    };
+    EXPECT_EQ(log.Entries(), expected);
 }
