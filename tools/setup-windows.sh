@@ -9,8 +9,8 @@
 # wine32 must never be installed: it also breaks 64-bit wine, and nothing 32-bit runs here.
 source "$(dirname "$0")/lib/say-what-failed.sh"
 
-# dpkg-dev: apt-get source unpacks with dpkg-source.
-packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 dpkg-dev)
+# dpkg-dev: apt-get source unpacks with dpkg-source; iproute2: the wine tests' private network.
+packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 dpkg-dev iproute2)
 triplets=(x86_64-w64-mingw32 i686-w64-mingw32)
 
 # Each target's FriBidi: include/fribidi/, lib/libfribidi.a and a pkg-config file whose
