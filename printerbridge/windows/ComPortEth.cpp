@@ -265,6 +265,15 @@ void CComPortEth::ClosePort()
     CCLog::WriteLog(kFunction, "End");
 }
 
+bool CComPortEth::Reconnect(const char* strFunction)
+{
+    if (OpenPort())
+        return true;
+    CCLog::WriteLog(strFunction, "Open Error (Device Error)");
+    SetLastError("Open Error (Device Error)");
+    return false;
+}
+
 bool CComPortEth::CloseOnLostConnection(const char* strFunction, int iError)
 {
     if (iError == WSAETIMEDOUT)
@@ -287,10 +296,8 @@ unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long 
         CCLog::WriteLog(kFunction, "Buffer empty");
         return 0;
     }
-    if (!OpenPort()) {
+    if (!Reconnect(kFunction)) {
         *dwErr = 1;
-        CCLog::WriteLog(kFunction, "Open Error (Device Error)");
-        SetLastError("Open Error (Device Error)");
         return 0;
     }
     SetSocketTimeout(m_iSocket, SO_SNDTIMEO, m_lTimeoutTX, kFunction);
@@ -319,10 +326,8 @@ unsigned long CComPortEth::EthRead(unsigned char* pBuffer, unsigned long dwMaxCo
     static const char* const kFunction = "CComPortEth::EthRead";
     CCLog::WriteLog(kFunction, "Begin");
     *dwErr = 0;
-    if (!OpenPort()) {
+    if (!Reconnect(kFunction)) {
         *dwErr = 1;
-        CCLog::WriteLog(kFunction, "Open Error (Device Error)");
-        SetLastError("Open Error (Device Error)");
         return 0;
     }
     const DWORD dwStart = GetTickCount();
@@ -372,11 +377,8 @@ void CComPortEth::EthCleanRead()
 {
     static const char* const kFunction = "CComPortEth::EthCleanRead";
     CCLog::WriteLog(kFunction, "Begin");
-    if (!OpenPort()) {
-        CCLog::WriteLog(kFunction, "Open Error (Device Error)");
-        SetLastError("Open Error (Device Error)");
+    if (!Reconnect(kFunction))
         return;
-    }
     int iPollError = 0;
     while (IsReadable(m_iSocket, iPollError)) {
         char scratch[CLEAN_READ_SIZE];

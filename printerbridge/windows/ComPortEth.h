@@ -44,6 +44,9 @@ private:
     unsigned long EthWrite(const unsigned char* pBuffer, unsigned long dwCount, unsigned long* dwErr);
     unsigned long EthRead(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr);
     void EthCleanRead();
+    // OpenPort for a transfer: a port that is closed connects again. On failure the reason
+    // is logged under strFunction and put into the last-error text.
+    bool Reconnect(const char* strFunction);
     // Closes the port after a send or receive failed with a time-out or a reset; true when
     // it did.
     bool CloseOnLostConnection(const char* strFunction, int iError);
