@@ -17,11 +17,18 @@ using CharAvailableFn = jboolean(JNICALL*)(JNIEnv*, jobject, jint, jint, jint, j
 
 const std::string kStars(41, '*');
 
-// The native's name as the x86-64 DLL exports it (the x86 DLL is not run here).
+// The native as the DLL exports it: on x86 under its standard-call decorated name, which
+// counts the bytes of its arguments.
 template <typename Fn>
-Fn Native(HMODULE hDll, const char* strName)
+Fn Native(HMODULE hDll, const char* strName, int iArgumentBytes)
 {
+#ifdef __i386__
+    const std::string strSymbol =
+        std::string("_Java_com_kv_services_nat_nativef_") + strName + "@" + std::to_string(iArgumentBytes);
+#else
+    (void)iArgumentBytes;
     const std::string strSymbol = std::string("Java_com_kv_services_nat_nativef_") + strName;
+#endif
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(hDll, strSymbol.c_str())));
 }
 
@@ -57,8 +64,8 @@ protected:
     {
         m_hDll = LoadLibraryA(PB_DLL_FILE);
         ASSERT_NE(m_hDll, nullptr) << "GetLastError " << GetLastError();
-        m_setLogType = Native<SetLogTypeFn>(m_hDll, "SetLogType");
-        m_charAvailable = Native<CharAvailableFn>(m_hDll, "CharAvailable");
+        m_setLogType = Native<SetLogTypeFn>(m_hDll, "SetLogType", 20);
+        m_charAvailable = Native<CharAvailableFn>(m_hDll, "CharAvailable", 24);
         ASSERT_NE(m_setLogType, nullptr);
         ASSERT_NE(m_charAvailable, nullptr);
     }
