@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         if (!LinuxPrinter::Available())
-            GTEST_SKIP() << "needs the Linux printers (the launcher's --printer-peer)";
+            GTEST_SKIP() << "needs the Linux printers (the launcher's --linux-printers)";
         WSADATA wsa;
         WSAStartup(MAKEWORD(2, 2), &wsa);
         const SOCKET raw = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);

@@ -9,7 +9,7 @@
 
 namespace
 {
-const char* ControlPort() { return getenv("PB_PRINTER_PEER"); }
+const char* ControlPort() { return getenv("PB_LINUX_PRINTERS"); }
 
 void Expect(const std::string& strAnswer, const std::string& strExpected)
 {
@@ -31,7 +31,7 @@ bool LinuxPrinter::Available() { return ControlPort() != nullptr && *ControlPort
 LinuxPrinter::LinuxPrinter()
 {
     if (!Available())
-        throw std::runtime_error("no Linux printers: the launcher runs them with --printer-peer");
+        throw std::runtime_error("no Linux printers: the launcher runs them with --linux-printers");
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
     m_control = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

@@ -1,7 +1,7 @@
 #pragma once
 // One printer on the Linux side of the machine, for Windows test programs under wine: a
 // LoopbackServer that LinuxPrinters.cpp runs beside the program (the launcher starts it with
-// --printer-peer), driven here through its control connection. Like LoopbackServer,
+// --linux-printers), driven here through its control connection. Like LoopbackServer,
 // connections wait in the backlog until the test accepts them, so a test can open its port
 // first and then play the printer's side step by step.
 //

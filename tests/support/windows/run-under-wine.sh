@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # CTest's launcher for the Windows test programs:
-#   run-under-wine.sh [--printer-peer <program>] <wine64> <program.exe> [arguments...]
+#   run-under-wine.sh [--linux-printers <program>] <wine64> <program.exe> [arguments...]
 #
 # Each run gets a wine prefix of its own under /tmp and ends its wineserver, so runs never
 # share state and may go in parallel. A new prefix costs about 14 seconds to make, so one is
@@ -10,13 +10,13 @@
 #
 # As root the run happens in a network namespace of its own, whose loopback is all the
 # program can reach, plus an address where nothing answers: PB_SILENT_HOST names it. With
-# --printer-peer, the given Linux program plays the printers beside it in that namespace, and
-# PB_PRINTER_PEER holds the TCP port on 127.0.0.1 where it takes its commands.
+# --linux-printers, the given Linux program plays the printers beside it in that namespace, and
+# PB_LINUX_PRINTERS holds the TCP port on 127.0.0.1 where it takes its commands.
 set -euo pipefail
 
-peer=""
-if [ "${1:-}" = "--printer-peer" ]; then
-  peer=$2
+printers=""
+if [ "${1:-}" = "--linux-printers" ]; then
+  printers=$2
   shift 2
 fi
 wine64=$1
@@ -28,7 +28,7 @@ wineserver=$(dirname "$wine64")/wineserver
 silent_network=198.51.100.1/24
 silent_host=198.51.100.2
 if [ -z "${PB_WINE_NETNS:-}" ] && [ "$(id -u)" = 0 ] && unshare -n true 2>/dev/null; then
-  exec unshare -n env PB_WINE_NETNS=1 bash "$0" ${peer:+--printer-peer "$peer"} "$wine64" "$@"
+  exec unshare -n env PB_WINE_NETNS=1 bash "$0" ${printers:+--linux-printers "$printers"} "$wine64" "$@"
 fi
 if [ -n "${PB_WINE_NETNS:-}" ]; then
   ip link set lo up
@@ -61,10 +61,10 @@ if [ ! -f "$template/system.reg" ]; then
 fi
 
 prefix=$(mktemp -d /tmp/printerbridge-wine.XXXXXX)
-peer_pid=""
+printers_pid=""
 cleanup() {
   WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
-  [ -z "$peer_pid" ] || kill "$peer_pid" 2>/dev/null || true
+  [ -z "$printers_pid" ] || kill "$printers_pid" 2>/dev/null || true
   rm -rf "$prefix"
 }
 trap cleanup EXIT
@@ -74,15 +74,15 @@ cp -al "$template/drive_c" "$prefix/"
 cp -a "$template"/*.reg "$template/.update-timestamp" "$template/dosdevices" "$prefix/"
 export WINEPREFIX=$prefix
 
-if [ -n "$peer" ]; then
-  "$peer" >"$prefix/peer.port" &
-  peer_pid=$!
+if [ -n "$printers" ]; then
+  "$printers" >"$prefix/printers.port" &
+  printers_pid=$!
   for _ in $(seq 100); do
-    [ -s "$prefix/peer.port" ] && break
+    [ -s "$prefix/printers.port" ] && break
     sleep 0.05
   done
-  PB_PRINTER_PEER=$(head -n1 "$prefix/peer.port")
-  export PB_PRINTER_PEER
+  PB_LINUX_PRINTERS=$(head -n1 "$prefix/printers.port")
+  export PB_LINUX_PRINTERS
 fi
 
 status=0
