@@ -7,6 +7,7 @@
 #include "LinuxPrinter.h"
 #include "LogCapture.h"
 #include "PortTable.h"
+#include "ReachabilityProbe.h"
 
 #include <gtest/gtest.h>
 #include <jni.h>
@@ -258,14 +259,28 @@ TEST_F(EthPort, ARefusedConnectionIsSeenAsTheWaitRunningOut)
     EXPECT_GE(llMs, 500 + 1500) << "the connection wait and the close pause";
 }
 
-TEST_F(EthPort, AHostNamePassesTheProbeButCannotBeConnected)
+// The probe takes the name's first address; the connection takes the text as a dotted IPv4
+// address, which a name is not.
+TEST_F(EthPort, AHostNameIsProbedByItsFirstAddressButCannotBeConnected)
 {
+    addrinfo* pFirst = ReachabilityProbe::ResolveAddress("LOCALHOST", AF_UNSPEC);
+    ASSERT_NE(pFirst, nullptr);
+    const int iFamily = pFirst->ai_family;
+    freeaddrinfo(pFirst);
+
     CComPortEth named;
     ASSERT_TRUE(named.Init("LOCALHOST", m_iPrinterPort));
     LogCapture log;
     EXPECT_FALSE(named.Open());
-    EXPECT_EQ(log.Count("CComPortEth::Ping", "End"), 1);
-    EXPECT_EQ(log.Count("CComPortEth::OpenPort", "ETH Device Connection Timeout error"), 1);
+    if (iFamily == AF_INET6) {
+        // Where the name gives ::1 first, the probe is ICMPv6, for which wine has no raw
+        // socket (WSAEPROTONOSUPPORT).
+        EXPECT_EQ(log.Count("CComPortEth::Ping", "socket failed: 10043"), 1);
+        EXPECT_EQ(log.Count("CComPortEth::OpenPort", "Ping error"), 1);
+    } else {
+        EXPECT_EQ(log.Count("CComPortEth::Ping", "End"), 1);
+        EXPECT_EQ(log.Count("CComPortEth::OpenPort", "ETH Device Connection Timeout error"), 1);
+    }
     EXPECT_FALSE(m_printer.Accept(200));
 }
 
