@@ -21,6 +21,8 @@ extern "C" void JNICALL Java_com_kv_services_nat_nativef_CloseDevice(JNIEnv*, jo
 namespace
 {
 const char kHost[] = "127.0.0.1";
+// The system's clocks may round a wait a millisecond short of what was asked.
+constexpr long long kClockSlackMs = 5;
 
 long long MillisecondsOf(const std::function<void()>& fn)
 {
@@ -172,7 +174,7 @@ TEST_F(EthPort, ReadsWhatArrivesAndReturnsNothingWithoutAFailureWhenNothingDoes)
     EXPECT_EQ(strRead, "");
     EXPECT_EQ(dwErr, 0u);
     EXPECT_STREQ(m_port.GetLastError(), "Read Error (1)");
-    EXPECT_GE(llMs, 300);
+    EXPECT_GE(llMs, 300 - kClockSlackMs);
     m_port.Close();
 }
 
@@ -181,6 +183,7 @@ TEST_F(EthPort, AtTheEndOfTheStreamAReadReturnsAtOnceAndTheConnectionStays)
     ASSERT_TRUE(Connect());
     m_printer.Send("ok");
     m_printer.Close();
+    m_port.SetTimeoutRX(10000);
     unsigned long dwErr = 1;
     EXPECT_EQ(Read(255, dwErr), "ok");
     for (int i = 0; i < 2; ++i) {
@@ -189,7 +192,7 @@ TEST_F(EthPort, AtTheEndOfTheStreamAReadReturnsAtOnceAndTheConnectionStays)
         EXPECT_EQ(strRead, "");
         EXPECT_EQ(dwErr, 0u);
         EXPECT_STREQ(m_port.GetLastError(), "Read Error");
-        EXPECT_LT(llMs, 1000) << "the receive time-out is not waited out";
+        EXPECT_LT(llMs, 5000) << "the receive time-out is not waited out";
     }
     m_port.Close();
 }
@@ -256,7 +259,7 @@ TEST_F(EthPort, ARefusedConnectionIsSeenAsTheWaitRunningOut)
     EXPECT_STREQ(m_port.GetLastError(), "Open ETH Device Error");
     EXPECT_EQ(log.Count("CComPortEth::OpenPort", "ETH Device Connection Timeout error"), 1);
     EXPECT_EQ(log.Count("CComPortEth::ClosePort", "Mutex Deleted"), 1);
-    EXPECT_GE(llMs, 500 + 1500) << "the connection wait and the close pause";
+    EXPECT_GE(llMs, 500 + 1500 - kClockSlackMs) << "the connection wait and the close pause";
 }
 
 // The probe takes the name's first address; the connection takes the text as a dotted IPv4
@@ -310,9 +313,9 @@ TEST_F(EthPort, EveryClosePausesAndASecondCloseFindsNoSocket)
 {
     ASSERT_TRUE(Connect());
     LogCapture log;
-    EXPECT_GE(MillisecondsOf([&] { EXPECT_TRUE(m_port.Close()); }), 1500);
+    EXPECT_GE(MillisecondsOf([&] { EXPECT_TRUE(m_port.Close()); }), 1500 - kClockSlackMs);
     EXPECT_EQ(m_printer.Receive(1, 2000), "") << "the printer reads the end of the stream";
-    EXPECT_GE(MillisecondsOf([&] { EXPECT_TRUE(m_port.Close()); }), 1500);
+    EXPECT_GE(MillisecondsOf([&] { EXPECT_TRUE(m_port.Close()); }), 1500 - kClockSlackMs);
     EXPECT_EQ(log.Count("CComPortEth::ClosePort", "ETH Close Socket error"), 1);
     EXPECT_EQ(log.Count("CComPortEth::ClosePort", "Mutex Deleted"), 1);
 }

@@ -18,6 +18,8 @@ using namespace ReachabilityProbe;
 namespace
 {
 const char kPing[] = "CComPortEth::Ping";
+// The system's clocks may round a wait a millisecond short of what was asked.
+constexpr long long kClockSlackMs = 5;
 
 // Wine starts Windows Sockets for the program once.
 class ProbeTest : public testing::Test
@@ -87,7 +89,7 @@ TEST_F(ProbeTest, AHostThatDoesNotAnswerTimesOutAfterOneRequest)
     bool bAnswered = true;
     const long long llMs = MillisecondsOf([&] { bAnswered = Ping(strSilent, 500); });
     EXPECT_FALSE(bAnswered);
-    EXPECT_GE(llMs, 500);
+    EXPECT_GE(llMs, 500 - kClockSlackMs);
     EXPECT_LT(llMs, 5000);
     const std::vector<std::string> expected = {std::string(kPing) + "|Begin",
                                                std::string(kPing) + "|Request timed out.",
