@@ -3,46 +3,18 @@
 #include "CLog.h"
 #include "InUseMark.h"
 #include "ReachabilityProbe.h"
+#include "WriteInPasses.h"
 
 #include <ws2tcpip.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <functional>
 
 namespace
 {
 constexpr DWORD READ_POLL_MS = 10;
 constexpr int CLEAN_READ_SIZE = 1024;
-constexpr int MAX_EMPTY_PASSES = 3;
-
-// One pass of a write: sends at most the count given, returns what it sent and may set the
-// error flag.
-using WritePass = std::function<unsigned long(const unsigned char*, unsigned long, unsigned long*)>;
-
-// Sends the bytes in passes of at most dwMaxPass. A pass that raises the flag ends the write;
-// a pass that moves nothing is repeated from the same position, and three such passes in a
-// row end it too. Returns the count that the passes moved.
-unsigned long WriteInPasses(const unsigned char* pBuffer, unsigned long dwLength, unsigned long dwMaxPass,
-                            unsigned long* dwErr, const WritePass& fnPass)
-{
-    unsigned long dwPosition = 0;
-    int iEmptyPasses = 0;
-    while (dwPosition < dwLength) {
-        const unsigned long dwSent = fnPass(pBuffer + dwPosition, std::min(dwMaxPass, dwLength - dwPosition), dwErr);
-        if (*dwErr != 0)
-            break;
-        if (dwSent == 0) {
-            if (++iEmptyPasses == MAX_EMPTY_PASSES)
-                break;
-            continue;
-        }
-        iEmptyPasses = 0;
-        dwPosition += dwSent;
-    }
-    return dwPosition;
-}
 
 bool IsReadable(SOCKET s, int& rPollError)
 {
