@@ -246,6 +246,21 @@ bool CComPortEth::Reconnect(const char* strFunction)
     return false;
 }
 
+unsigned long CComPortEth::Moved(const char* strFunction, int iResult, int iError, const char* strNothing,
+                                 const char* strFailed, unsigned long* dwErr)
+{
+    if (iResult > 0) {
+        CCLog::WriteLog(strFunction, "End");
+        return static_cast<unsigned long>(iResult);
+    }
+    const char* strReason = iResult == 0 ? strNothing : strFailed;
+    CCLog::WriteLog(strFunction, strReason);
+    SetLastError("%s", strReason);
+    if (iResult == SOCKET_ERROR && CloseOnLostConnection(strFunction, iError))
+        *dwErr = 1;
+    return 0;
+}
+
 bool CComPortEth::CloseOnLostConnection(const char* strFunction, int iError)
 {
     if (iError == WSAETIMEDOUT)
@@ -277,20 +292,7 @@ unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long 
                            static_cast<int>(std::min<unsigned long>(dwCount, INT_MAX)), 0);
     const int iError = WSAGetLastError();
     CCLog::WriteLogP(kFunction, "send (%d,%d)", iError, iSent);
-    if (iSent == 0) {
-        CCLog::WriteLog(kFunction, "Write Error");
-        SetLastError("Write Error");
-        return 0;
-    }
-    if (iSent == SOCKET_ERROR) {
-        CCLog::WriteLog(kFunction, "Write Error (Generic)");
-        SetLastError("Write Error (Generic)");
-        if (CloseOnLostConnection(kFunction, iError))
-            *dwErr = 1;
-        return 0;
-    }
-    CCLog::WriteLog(kFunction, "End");
-    return static_cast<unsigned long>(iSent);
+    return Moved(kFunction, iSent, iError, "Write Error", "Write Error (Generic)", dwErr);
 }
 
 unsigned long CComPortEth::EthRead(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
@@ -313,20 +315,8 @@ unsigned long CComPortEth::EthRead(unsigned char* pBuffer, unsigned long dwMaxCo
                                    static_cast<int>(std::min<unsigned long>(dwMaxCount, INT_MAX)), 0);
             const int iError = WSAGetLastError();
             CCLog::WriteLogP(kFunction, "recv (%d,%d)", iError, iRead);
-            if (iRead == 0) {
-                CCLog::WriteLog(kFunction, "Read Error");
-                SetLastError("Read Error");
-                return 0;
-            }
-            if (iRead == SOCKET_ERROR) {
-                CCLog::WriteLog(kFunction, "Read Error (Generic)");
-                SetLastError("Read Error (Generic)");
-                if (CloseOnLostConnection(kFunction, iError))
-                    *dwErr = 1;
-                return 0;
-            }
-            CCLog::WriteLog(kFunction, "End");
-            return static_cast<unsigned long>(iRead);
+            // 0: the printer closed the connection, which stays open on this side.
+            return Moved(kFunction, iRead, iError, "Read Error", "Read Error (Generic)", dwErr);
         }
         if (iPollError == WSAECONNABORTED) {
             CCLog::WriteLog(kFunction, "WSAECONNABORTED : Close port");
