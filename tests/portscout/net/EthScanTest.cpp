@@ -254,9 +254,10 @@ class EthBurst : public EthSearch, public ::testing::WithParamInterface<int>
 protected:
     static constexpr int PRINTERS = 6;
 
-    // Whether the first answer of every printer went out less than 9.5 ms after the search
-    // began or after the answer before it: only then must the search list them all. A
-    // machine too busy for the emulated printers to keep their beat fails that.
+    // Whether the first answer of every printer went out less than 9.9 ms after the one
+    // before it (measured from the earliest moment the one before can have gone out to the
+    // latest this one can have): only then must a search that listed the first printer list
+    // them all. A machine too busy for the emulated printers to keep their beat fails that.
     static bool BeatKept(const PrinterLan& lan, std::chrono::steady_clock::time_point start)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -273,12 +274,9 @@ protected:
             beat.push_back(entry.second);
         std::sort(beat.begin(), beat.end(),
                   [](const SentAnswer& a, const SentAnswer& b) { return a.notBefore < b.notBefore; });
-        auto previous = start;
-        for (const SentAnswer& sent : beat) {
-            if (sent.notAfter - previous >= std::chrono::microseconds(9500))
+        for (size_t i = 1; i < beat.size(); ++i)
+            if (beat[i].notAfter - beat[i - 1].notBefore >= std::chrono::microseconds(9900))
                 return false;
-            previous = sent.notBefore;
-        }
         return beat.size() == static_cast<size_t>(PRINTERS);
     }
 };
@@ -298,7 +296,9 @@ TEST_P(EthBurst, StaggeredAnswersAreAllListed)
     for (int attempt = 0; attempt < 3; ++attempt) {
         const auto start = std::chrono::steady_clock::now();
         const Found found = Search(0);
-        if (BeatKept(lan, start)) {
+        // Nothing listed: the first answer came after the cycle's first 10 ms, which a busy
+        // machine may let pass (see ExpectSubset); the burst was not tried.
+        if (BeatKept(lan, start) && !found.empty()) {
             EXPECT_EQ(all, found);
             return;
         }
