@@ -28,7 +28,6 @@ private:
     static bool IsOn();
     static void WriteLogLocked(const char* strMainClassName, const char* strLine);
     static void WriteLine(const char* strLine);
-    static void WriteToFileHex(const char* strLine);
     static bool FolderExistsAMode2(const char* strFolder);
     static bool CreateFolderA(const char* strFolder);
 

@@ -49,20 +49,27 @@ void AppendToFile(FILE*& rFile, const char* strPath, const char* strLine, const 
 
     size_t dwWritten = fwrite(strLine, strlen(strLine), 1, rFile);
     if (dwWritten != 1) {
-        char strError[64];
-        snprintf(strError, sizeof strError, "Error while writing to file: fwrite error (code = %d)",
-                 static_cast<int>(dwWritten));
-        pfnVideo(strError);
+        ReportWriteError(pfnVideo, dwWritten);
         fclose(rFile);
         rFile = nullptr;
         return;
     }
 
-    int32_t lSize = static_cast<int32_t>(ftell(rFile));
+    const long long llEnd = ftell(rFile);
     fclose(rFile);
     rFile = nullptr;
-    if (lSize > MAX_LOG_FILE_SIZE)
+    if (IsPastSizeLimit(llEnd))
         remove(strPath);
+}
+
+bool IsPastSizeLimit(long long llEnd) { return static_cast<int32_t>(llEnd) > MAX_LOG_FILE_SIZE; }
+
+void ReportWriteError(void (*pfnVideo)(const char*), size_t dwItemsWritten)
+{
+    char strError[64];
+    snprintf(strError, sizeof strError, "Error while writing to file: fwrite error (code = %d)",
+             static_cast<int>(dwItemsWritten));
+    pfnVideo(strError);
 }
 
 void WriteToConsole(const char* strLine)

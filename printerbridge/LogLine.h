@@ -32,6 +32,14 @@ size_t FormatLine(char* pBuffer, size_t dwCapacity, const struct timeval& tv, co
 void AppendToFile(FILE*& rFile, const char* strPath, const char* strLine, const char* strOpenError,
                   void (*pfnVideo)(const char*));
 
+// True when a file that ends at llEnd has grown past MAX_LOG_FILE_SIZE. The end is taken
+// as a signed 32-bit number, as the logs have always read it.
+bool IsPastSizeLimit(long long llEnd);
+
+// Reports a line that did not reach its file: "Error while writing to file: fwrite error
+// (code = N)" with the count of items written.
+void ReportWriteError(void (*pfnVideo)(const char*), size_t dwItemsWritten);
+
 // Prints one finished line on standard output at once.
 void WriteToConsole(const char* strLine);
 

@@ -1,0 +1,81 @@
+#include "LogFileBatch.h"
+
+#include "LogLine.h"
+
+#include <algorithm>
+
+LogFileBatch::LogFileBatch(FILE*& rFile, const char* strPath, const char* strOpenError, void (*pfnVideo)(const char*))
+    : m_rFile(rFile), m_strPath(strPath), m_strOpenError(strOpenError), m_pfnVideo(pfnVideo)
+{
+}
+
+void LogFileBatch::Add(const char* pLine, size_t dwLength)
+{
+    if (!m_buffer.empty() && m_buffer.size() + dwLength > BLOCK_SIZE)
+        Flush();
+    // As line by line: a file that cannot be opened costs each line its own attempt and message.
+    if (m_rFile == nullptr && !Open()) {
+        m_pfnVideo(m_strOpenError);
+        return;
+    }
+    if (m_buffer.capacity() == 0)
+        m_buffer.reserve(BLOCK_SIZE);
+    m_buffer.insert(m_buffer.end(), pLine, pLine + dwLength);
+    m_lineEnds.push_back(m_buffer.size());
+    m_llFileSize += static_cast<long long>(dwLength);
+    if (LogLine::IsPastSizeLimit(m_llFileSize)) {
+        Flush();
+        Close();
+    }
+}
+
+void LogFileBatch::Finish()
+{
+    Flush();
+    Close();
+}
+
+bool LogFileBatch::Open()
+{
+    m_rFile = fopen(m_strPath, "ab");
+    if (m_rFile == nullptr)
+        return false;
+    // The buffer here is the stream's buffer: every block is one write.
+    setvbuf(m_rFile, nullptr, _IONBF, 0);
+    const long long llEnd = ftello(m_rFile);
+    m_llFileSize = llEnd > 0 ? llEnd : 0;
+    return true;
+}
+
+void LogFileBatch::Flush()
+{
+    if (m_buffer.empty() || m_rFile == nullptr)
+        return;
+    const size_t dwWritten = fwrite(m_buffer.data(), 1, m_buffer.size(), m_rFile);
+    if (dwWritten != m_buffer.size()) {
+        // Every line that did not reach the file whole is lost, and says so.
+        const auto firstLost = std::upper_bound(m_lineEnds.begin(), m_lineEnds.end(), dwWritten);
+        for (auto it = firstLost; it != m_lineEnds.end(); ++it)
+            LogLine::ReportWriteError(m_pfnVideo, 0);
+        fclose(m_rFile);
+        m_rFile = nullptr;
+    } else {
+        // Another process appending to the same file counts too, as it does line by line.
+        const long long llEnd = ftello(m_rFile);
+        if (llEnd >= 0)
+            m_llFileSize = llEnd;
+    }
+    m_buffer.clear();
+    m_lineEnds.clear();
+}
+
+void LogFileBatch::Close()
+{
+    if (m_rFile == nullptr)
+        return;
+    const long long llEnd = ftello(m_rFile);
+    fclose(m_rFile);
+    m_rFile = nullptr;
+    if (LogLine::IsPastSizeLimit(llEnd))
+        remove(m_strPath);
+}
