@@ -6,13 +6,28 @@ namespace DumpLine
 {
 namespace
 {
-const char kDigits[] = "0123456789ABCDEF";
+constexpr char kDigits[] = "0123456789ABCDEF";
+
+// " XX" of every byte value, padded to four characters so that a cell is one 4-byte copy
+// (the next cell overwrites the padding).
+struct CellTable
+{
+    char cells[256][4];
+    constexpr CellTable() : cells()
+    {
+        for (int b = 0; b < 256; ++b) {
+            cells[b][0] = ' ';
+            cells[b][1] = kDigits[b >> 4];
+            cells[b][2] = kDigits[b & 0x0F];
+            cells[b][3] = ' ';
+        }
+    }
+};
+constexpr CellTable kCells;
 
 char* HexCell(char* p, unsigned char b)
 {
-    p[0] = ' ';
-    p[1] = kDigits[b >> 4];
-    p[2] = kDigits[b & 0x0F];
+    memcpy(p, kCells.cells[b], 4);
     return p + 3;
 }
 
