@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -18,8 +19,8 @@ unsigned long CCLog::m_dwLogType = 0;
 bool CCLog::m_bLogDataToo = false;
 char CCLog::m_strLogFullPath[CCLog::BUFFER_SIZE] = "";
 char CCLog::m_strLogFullPathHex[CCLog::BUFFER_SIZE] = "";
-FILE* CCLog::m_TextFile = nullptr;
-FILE* CCLog::m_TextFileHex = nullptr;
+int CCLog::m_TextFile = LogLine::NO_FILE;
+int CCLog::m_TextFileHex = LogLine::NO_FILE;
 
 namespace
 {

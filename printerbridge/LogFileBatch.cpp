@@ -3,8 +3,9 @@
 #include "LogLine.h"
 
 #include <algorithm>
+#include <cstdio>
 
-LogFileBatch::LogFileBatch(FILE*& rFile, const char* strPath, const char* strOpenError, void (*pfnVideo)(const char*))
+LogFileBatch::LogFileBatch(int& rFile, const char* strPath, const char* strOpenError, void (*pfnVideo)(const char*))
     : m_rFile(rFile), m_strPath(strPath), m_strOpenError(strOpenError), m_pfnVideo(pfnVideo)
 {
 }
@@ -14,7 +15,7 @@ void LogFileBatch::Add(const char* pLine, size_t dwLength)
     if (!m_buffer.empty() && m_buffer.size() + dwLength > BLOCK_SIZE)
         Flush();
     // As line by line: a file that cannot be opened costs each line its own attempt and message.
-    if (m_rFile == nullptr && !Open()) {
+    if (m_rFile == LogLine::NO_FILE && !Open()) {
         m_pfnVideo(m_strOpenError);
         return;
     }
@@ -37,31 +38,28 @@ void LogFileBatch::Finish()
 
 bool LogFileBatch::Open()
 {
-    m_rFile = fopen(m_strPath, "ab");
-    if (m_rFile == nullptr)
+    m_rFile = LogLine::OpenForAppend(m_strPath);
+    if (m_rFile == LogLine::NO_FILE)
         return false;
-    // The buffer here is the stream's buffer: every block is one write.
-    setvbuf(m_rFile, nullptr, _IONBF, 0);
-    const long long llEnd = ftello(m_rFile);
+    const long long llEnd = LogLine::EndOf(m_rFile);
     m_llFileSize = llEnd > 0 ? llEnd : 0;
     return true;
 }
 
 void LogFileBatch::Flush()
 {
-    if (m_buffer.empty() || m_rFile == nullptr)
+    if (m_buffer.empty() || m_rFile == LogLine::NO_FILE)
         return;
-    const size_t dwWritten = fwrite(m_buffer.data(), 1, m_buffer.size(), m_rFile);
+    const size_t dwWritten = LogLine::WriteAll(m_rFile, m_buffer.data(), m_buffer.size());
     if (dwWritten != m_buffer.size()) {
         // Every line that did not reach the file whole is lost, and says so.
         const auto firstLost = std::upper_bound(m_lineEnds.begin(), m_lineEnds.end(), dwWritten);
         for (auto it = firstLost; it != m_lineEnds.end(); ++it)
-            LogLine::ReportWriteError(m_pfnVideo, 0);
-        fclose(m_rFile);
-        m_rFile = nullptr;
+            LogLine::ReportWriteError(m_pfnVideo);
+        LogLine::CloseFile(m_rFile);
     } else {
         // Another process appending to the same file counts too, as it does line by line.
-        const long long llEnd = ftello(m_rFile);
+        const long long llEnd = LogLine::EndOf(m_rFile);
         if (llEnd >= 0)
             m_llFileSize = llEnd;
     }
@@ -71,11 +69,10 @@ void LogFileBatch::Flush()
 
 void LogFileBatch::Close()
 {
-    if (m_rFile == nullptr)
+    if (m_rFile == LogLine::NO_FILE)
         return;
-    const long long llEnd = ftello(m_rFile);
-    fclose(m_rFile);
-    m_rFile = nullptr;
+    const long long llEnd = LogLine::EndOf(m_rFile);
+    LogLine::CloseFile(m_rFile);
     if (LogLine::IsPastSizeLimit(llEnd))
         remove(m_strPath);
 }

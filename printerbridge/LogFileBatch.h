@@ -11,7 +11,6 @@
 // caller keeps other writers of the file out from the first Add to Finish.
 
 #include <cstddef>
-#include <cstdio>
 #include <vector>
 
 class LogFileBatch
@@ -20,7 +19,7 @@ public:
     static constexpr size_t BLOCK_SIZE = 64 * 1024;
 
     // rFile is the logger's handle of the file: open only while the batch runs.
-    LogFileBatch(FILE*& rFile, const char* strPath, const char* strOpenError, void (*pfnVideo)(const char*));
+    LogFileBatch(int& rFile, const char* strPath, const char* strOpenError, void (*pfnVideo)(const char*));
     ~LogFileBatch() { Finish(); }
     LogFileBatch(const LogFileBatch&) = delete;
     LogFileBatch& operator=(const LogFileBatch&) = delete;
@@ -37,7 +36,7 @@ private:
     // Closes the file and deletes it when it has grown past the limit.
     void Close();
 
-    FILE*& m_rFile;
+    int& m_rFile;
     const char* m_strPath;
     const char* m_strOpenError;
     void (*m_pfnVideo)(const char*);

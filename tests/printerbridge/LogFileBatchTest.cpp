@@ -65,22 +65,22 @@ struct BatchAgainstLines : testing::Test
 
     Outcome OneByOne(const std::vector<std::string>& lines)
     {
-        FILE* pFile = nullptr;
+        int iFile = LogLine::NO_FILE;
         for (const std::string& line : lines)
-            LogLine::AppendToFile(pFile, m_strLinePath.c_str(), line.c_str(), "cannot open", Video);
-        EXPECT_EQ(pFile, nullptr);
+            LogLine::AppendToFile(iFile, m_strLinePath.c_str(), line.c_str(), "cannot open", Video);
+        EXPECT_EQ(iFile, LogLine::NO_FILE);
         return Take(m_strLinePath);
     }
 
     Outcome Batched(const std::vector<std::string>& lines)
     {
-        FILE* pFile = nullptr;
+        int iFile = LogLine::NO_FILE;
         {
-            LogFileBatch batch(pFile, m_strBatchPath.c_str(), "cannot open", Video);
+            LogFileBatch batch(iFile, m_strBatchPath.c_str(), "cannot open", Video);
             for (const std::string& line : lines)
                 batch.Add(line.data(), line.size());
         }
-        EXPECT_EQ(pFile, nullptr);
+        EXPECT_EQ(iFile, LogLine::NO_FILE);
         return Take(m_strBatchPath);
     }
 

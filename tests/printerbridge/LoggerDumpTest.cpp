@@ -48,15 +48,15 @@ std::string DumpOffset(int iOffset)
 void PerLineDump(unsigned long dwType, const std::string& strFolder, const std::vector<unsigned char>& bytes,
                  unsigned char direction)
 {
-    FILE* pText = nullptr;
-    FILE* pHex = nullptr;
+    int iText = LogLine::NO_FILE;
+    int iHex = LogLine::NO_FILE;
     const std::string strText = strFolder + "/data.log";
     const std::string strHex = strFolder + "/hexdata.log";
     const auto text = [&](const std::string& strLine) {
-        LogLine::WriteLine(dwType, pText, strText.c_str(), strLine.c_str(), kTextOpenError);
+        LogLine::WriteLine(dwType, iText, strText.c_str(), strLine.c_str(), kTextOpenError);
     };
     const auto hex = [&](const std::string& strLine) {
-        LogLine::AppendToFile(pHex, strHex.c_str(), strLine.c_str(), kHexOpenError, LogLine::WriteToConsole);
+        LogLine::AppendToFile(iHex, strHex.c_str(), strLine.c_str(), kHexOpenError, LogLine::WriteToConsole);
     };
     const int iCount = static_cast<int>(bytes.size());
     if (dwType == LogLine::TYPE_FILE && (direction == 1 || direction == 2)) {
