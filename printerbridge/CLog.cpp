@@ -109,7 +109,8 @@ void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, cons
     const struct timeval tv = Now();
     const size_t dwCount = dwBufferSize;
 
-    // Each file is opened once for the whole dump; the lock keeps other threads' lines out.
+    // Each file is opened once for the whole dump (and again after the size rule deleted
+    // it); the lock keeps other threads' lines out of it.
     if (m_dwLogType == LogLine::TYPE_FILE && (direction == 1 || direction == 2)) {
         LogFileBatch hexLog(m_TextFileHex, m_strLogFullPathHex, kHexOpenError, LogLine::WriteToConsole);
         char strHexLine[DumpLine::HEX_LINE_CAPACITY];

@@ -19,8 +19,6 @@ void LogFileBatch::Add(const char* pLine, size_t dwLength)
         m_pfnVideo(m_strOpenError);
         return;
     }
-    if (m_buffer.capacity() == 0)
-        m_buffer.reserve(BLOCK_SIZE);
     m_buffer.insert(m_buffer.end(), pLine, pLine + dwLength);
     m_lineEnds.push_back(m_buffer.size());
     m_llFileSize += static_cast<long long>(dwLength);
