@@ -29,6 +29,8 @@ std::mutex g_logLock;
 // formats anything or takes the lock: the transports log twice per 1000-byte send. Lines
 // are still written only after IsOn() has been checked again under the lock.
 std::atomic<bool> g_bLogOn{false};
+// Where a dump's lines wait for their file; guarded by g_logLock.
+LogFileBatch::Buffer g_dumpBuffer;
 
 // What a line that cannot reach its file reports on the console.
 const char kTextOpenError[] = "Error while writing to file: m_TextFile null and can't open file";
@@ -112,7 +114,7 @@ void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, cons
     // Each file is opened once for the whole dump (and again after the size rule deleted
     // it); the lock keeps other threads' lines out of it.
     if (m_dwLogType == LogLine::TYPE_FILE && (direction == 1 || direction == 2)) {
-        LogFileBatch hexLog(m_TextFileHex, m_strLogFullPathHex, kHexOpenError, LogLine::WriteToConsole);
+        LogFileBatch hexLog(m_TextFileHex, m_strLogFullPathHex, kHexOpenError, LogLine::WriteToConsole, g_dumpBuffer);
         char strHexLine[DumpLine::HEX_LINE_CAPACITY];
         const size_t len = LogLine::FormatTimeStamp(strHexLine, sizeof strHexLine - 2, tv);
         memcpy(strHexLine + len, "\r\n", 3);
@@ -134,7 +136,7 @@ void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, cons
         }
     };
     if (m_dwLogType == LogLine::TYPE_FILE) {
-        LogFileBatch textLog(m_TextFile, m_strLogFullPath, kTextOpenError, LogLine::WriteToConsole);
+        LogFileBatch textLog(m_TextFile, m_strLogFullPath, kTextOpenError, LogLine::WriteToConsole, g_dumpBuffer);
         writeDump([&textLog](const char* pLine, size_t len) { textLog.Add(pLine, len); });
     } else if (m_dwLogType == LogLine::TYPE_CONSOLE) {
         writeDump([](const char* pLine, size_t) { LogLine::WriteToConsole(pLine); });

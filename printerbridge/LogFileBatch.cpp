@@ -5,8 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 
-LogFileBatch::LogFileBatch(int& rFile, const char* strPath, const char* strOpenError, void (*pfnVideo)(const char*))
-    : m_rFile(rFile), m_strPath(strPath), m_strOpenError(strOpenError), m_pfnVideo(pfnVideo)
+LogFileBatch::LogFileBatch(int& rFile, const char* strPath, const char* strOpenError, void (*pfnVideo)(const char*),
+                           Buffer& rBuffer)
+    : m_rFile(rFile),
+      m_strPath(strPath),
+      m_strOpenError(strOpenError),
+      m_pfnVideo(pfnVideo),
+      m_buffer(rBuffer.bytes),
+      m_lineEnds(rBuffer.lineEnds)
 {
 }
 

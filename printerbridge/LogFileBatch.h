@@ -6,7 +6,9 @@
 // opening and closing the file for each of them made logging cost a second per MiB.
 //
 // Lines are gathered in a buffer and appended BLOCK_SIZE bytes at a time while the file
-// stays open, so that memory stays small whatever the size of the dump. A failure is
+// stays open, so that memory stays small whatever the size of the dump. The buffer is the
+// caller's and outlives the batch: memory fresh from the system for every dump cost more
+// in page faults than the formatting. A failure is
 // reported as AppendToFile reports it, once for every line it loses. Not thread-safe: the
 // caller keeps other writers of the file out from the first Add to Finish.
 
@@ -18,8 +20,16 @@ class LogFileBatch
 public:
     static constexpr size_t BLOCK_SIZE = 64 * 1024;
 
+    // Lines waiting to be appended; empty between batches.
+    struct Buffer
+    {
+        std::vector<char> bytes;
+        std::vector<size_t> lineEnds;  // where each line ends in bytes
+    };
+
     // rFile is the logger's handle of the file: open only while the batch runs.
-    LogFileBatch(int& rFile, const char* strPath, const char* strOpenError, void (*pfnVideo)(const char*));
+    LogFileBatch(int& rFile, const char* strPath, const char* strOpenError, void (*pfnVideo)(const char*),
+                 Buffer& rBuffer);
     ~LogFileBatch() { Finish(); }
     LogFileBatch(const LogFileBatch&) = delete;
     LogFileBatch& operator=(const LogFileBatch&) = delete;
@@ -40,7 +50,7 @@ private:
     const char* m_strPath;
     const char* m_strOpenError;
     void (*m_pfnVideo)(const char*);
-    std::vector<char> m_buffer;
-    std::vector<size_t> m_lineEnds;  // where each buffered line ends in m_buffer
+    std::vector<char>& m_buffer;
+    std::vector<size_t>& m_lineEnds;
     long long m_llFileSize = 0;      // the file's size once the buffered lines are in it
 };

@@ -76,14 +76,16 @@ struct BatchAgainstLines : testing::Test
     {
         int iFile = LogLine::NO_FILE;
         {
-            LogFileBatch batch(iFile, m_strBatchPath.c_str(), "cannot open", Video);
+            LogFileBatch batch(iFile, m_strBatchPath.c_str(), "cannot open", Video, m_buffer);
             for (const std::string& line : lines)
                 batch.Add(line.data(), line.size());
         }
         EXPECT_EQ(iFile, LogLine::NO_FILE);
+        EXPECT_TRUE(m_buffer.bytes.empty() && m_buffer.lineEnds.empty());
         return Take(m_strBatchPath);
     }
 
+    LogFileBatch::Buffer m_buffer;
     TempDir m_dir;
     const std::string m_strLinePath = m_dir / "by-line.log";
     const std::string m_strBatchPath = m_dir / "batched.log";
