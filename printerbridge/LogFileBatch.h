@@ -8,9 +8,9 @@
 // Lines are gathered in a buffer and appended BLOCK_SIZE bytes at a time while the file
 // stays open, so that memory stays small whatever the size of the dump. The buffer is the
 // caller's and outlives the batch: memory fresh from the system for every dump cost more
-// in page faults than the formatting. A failure is
-// reported as AppendToFile reports it, once for every line it loses. Not thread-safe: the
-// caller keeps other writers of the file out from the first Add to Finish.
+// in page faults than the formatting. A failure is reported as AppendToFile reports it,
+// once for every line it loses. Not thread-safe: the caller keeps other writers of the
+// file and of the buffer out from the first Add to Finish.
 
 #include <cstddef>
 #include <vector>
@@ -52,5 +52,5 @@ private:
     void (*m_pfnVideo)(const char*);
     std::vector<char>& m_buffer;
     std::vector<size_t>& m_lineEnds;
-    long long m_llFileSize = 0;      // the file's size once the buffered lines are in it
+    long long m_llFileSize = 0;  // the file's size once the buffered lines are in it
 };
