@@ -3,6 +3,7 @@
 #include "LogTestSupport.h"
 #include "TempDir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -39,13 +40,68 @@ TEST(LogLineFormat, CutKeepsTheEndingInsideTheBuffer)
     EXPECT_EQ(buffer[40], '#');
 }
 
+// Outside text (device names, serial numbers, sysfs texts) must not start lines of its own
+// or drive the terminal that shows the log: its control characters are written visibly.
+struct VisibleCase
+{
+    const char* strName;
+    std::string strFunction;
+    std::string strText;
+    std::string strShown;  // the line without its stamp and ending
+};
+
+void PrintTo(const VisibleCase& c, std::ostream* os)
+{
+    *os << c.strName;
+}
+
+class LogLineVisible : public testing::TestWithParam<VisibleCase>
+{
+};
+
+TEST_P(LogLineVisible, ControlCharactersAreEscaped)
+{
+    const struct timeval tv {};
+    char buffer[1024];
+    const size_t len = LogLine::FormatLine(buffer, sizeof buffer, tv, GetParam().strFunction.c_str(),
+                                           GetParam().strText.c_str());
+    const std::string strLine(buffer, len);
+    ASSERT_GE(strLine.size(), 2u);
+    EXPECT_EQ(strLine.find('\r'), strLine.size() - 2);
+    EXPECT_EQ(strLine.find('\n'), strLine.size() - 1);
+    EXPECT_EQ(WithoutStamp(strLine.substr(0, strLine.size() - 2)), GetParam().strShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LogLineVisible,
+    testing::Values(
+        VisibleCase{"ForgedLineAfterCrLf", "Fn", "P\r\n[1999/12/31 23:59:59.999][Fn]forged",
+                    "[Fn]P\\r\\n[1999/12/31 23:59:59.999][Fn]forged"},
+        VisibleCase{"LoneLineFeedAndCarriageReturn", "Fn", "a\nb\rc", "[Fn]a\\nb\\rc"},
+        VisibleCase{"Tab", "Fn", "a\tb", "[Fn]a\\tb"},
+        VisibleCase{"OtherControlsAsHex", "Fn", "\x01\x1B[2J\x1F\x7F", "[Fn]\\x01\\x1B[2J\\x1F\\x7F"},
+        VisibleCase{"PrintableAndUtf8Unchanged", "Fn", "Caf\xC3\xA9 \\ %s ~ \x80\xFF", "[Fn]Caf\xC3\xA9 \\ %s ~ \x80\xFF"},
+        VisibleCase{"FunctionNameToo", "F\r\nn", "text", "[F\\r\\nn]text"}),
+    [](const testing::TestParamInfo<VisibleCase>& info) { return info.param.strName; });
+
+TEST(LogLineFormat, CutLeavesOutAnEscapeThatDoesNotFitWhole)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const struct timeval tv {};
+    char buffer[64];
+    // The stamp and "[Fn]ab" take 31 characters; the ending and NUL 3; 3 are left.
+    const size_t len = LogLine::FormatLine(buffer, 37, tv, "Fn", "ab\x1B");
+    EXPECT_EQ(std::string(buffer, len), "[1970/01/01 00:00:00.000][Fn]ab\r\n");
+}
+
 class AppendToFileTest : public testing::Test
 {
 protected:
     static void Video(const char* strLine) { s_messages.push_back(strLine); }
 
     void SetUp() override { s_messages.clear(); }
-    void Append(const std::string& strLine) { LogLine::AppendToFile(m_pFile, m_strPath.c_str(), strLine.c_str(), "cannot open", Video); }
+    void Append(const std::string& strLine) { LogLine::AppendToFile(m_iFile, m_strPath.c_str(), strLine.c_str(), "cannot open", Video); }
     void PresetSize(uintmax_t size)
     {
         { std::ofstream touch(m_strPath); }
@@ -55,7 +111,7 @@ protected:
     static std::vector<std::string> s_messages;
     TempDir m_dir;
     std::string m_strPath = m_dir / "log.txt";
-    FILE* m_pFile = nullptr;
+    int m_iFile = LogLine::NO_FILE;
 };
 std::vector<std::string> AppendToFileTest::s_messages;
 
@@ -64,7 +120,7 @@ TEST_F(AppendToFileTest, AppendsAndClosesAfterEveryLine)
     Append("one\r\n");
     Append("two\r\n");
     EXPECT_EQ(ReadFile(m_strPath), "one\r\ntwo\r\n");
-    EXPECT_EQ(m_pFile, nullptr);
+    EXPECT_EQ(m_iFile, LogLine::NO_FILE);
     EXPECT_TRUE(s_messages.empty());
 }
 
@@ -89,16 +145,15 @@ TEST_F(AppendToFileTest, UnopenablePathReportsAndLosesTheLine)
     fs::create_directory(m_strPath);
     Append("lost\r\n");
     EXPECT_EQ(s_messages, (std::vector<std::string>{"cannot open"}));
-    EXPECT_EQ(m_pFile, nullptr);
+    EXPECT_EQ(m_iFile, LogLine::NO_FILE);
 }
 
 TEST_F(AppendToFileTest, ShortWriteReportsTheItemCountAndCloses)
 {
-    m_pFile = fopen("/dev/full", "ab");  // every write fails with ENOSPC once flushed
-    ASSERT_NE(m_pFile, nullptr);
-    setvbuf(m_pFile, nullptr, _IONBF, 0);
+    m_iFile = open("/dev/full", O_WRONLY | O_APPEND);  // every write fails with ENOSPC
+    ASSERT_NE(m_iFile, LogLine::NO_FILE);
     Append("lost\r\n");
     EXPECT_EQ(s_messages, (std::vector<std::string>{"Error while writing to file: fwrite error (code = 0)"}));
-    EXPECT_EQ(m_pFile, nullptr);
+    EXPECT_EQ(m_iFile, LogLine::NO_FILE);
 }
 }  // namespace
