@@ -42,3 +42,22 @@ function(pb_write_deliverables_list)
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/deliverables.txt CONTENT "${content}")
 endfunction()
+
+# pb_windows_jni_dll(<target> <output name> <object library>): the Windows DLL of the JNI
+# natives. Like the Linux version script, its export table holds the Java_* symbols and
+# nothing else: a .def file written from the object library's symbols at build time. On x86
+# each native is exported under its standard-call decorated name (_Java_..._Name@N), the
+# name a 32-bit JVM looks up first; x86-64 has no decoration.
+function(pb_windows_jni_dll target output_name objects)
+  set_property(GLOBAL APPEND PROPERTY PB_JNI_LIBRARIES ${target})
+  set(def ${CMAKE_CURRENT_BINARY_DIR}/${output_name}.def)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/WriteJniDef.cmake)
+  add_custom_command(OUTPUT ${def}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOUTPUT=${def} -DLIBRARY=${output_name}.dll
+            "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:${objects}>,|>" -P ${script}
+    DEPENDS ${objects} $<TARGET_OBJECTS:${objects}> ${script}
+    COMMENT "Writing the export table of ${output_name}.dll"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${def})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${output_name})
+endfunction()

@@ -8,6 +8,10 @@
 
 namespace
 {
+// Where wchar_t has 16 bits (Windows) a character beyond U+FFFF cannot be passed at all: it
+// arrives as a surrogate pair, which is outside the set.
+constexpr bool kWideCharsBeyondU10000 = sizeof(wchar_t) >= 4;
+
 bool InSet(int32_t iCodePoint)
 {
     const wchar_t value = static_cast<wchar_t>(iCodePoint);
@@ -77,6 +81,8 @@ TEST(TextContainsRTOLChars, EachBlockHoldsExactlyItsListedCodePoints)
 {
     for (const Block& block : kBlocks)
     {
+        if (!kWideCharsBeyondU10000 && block.iFirst > 0xFFFF)
+            continue;
         SCOPED_TRACE(block.strName);
         int iListed = 0;
         for (const auto& range : ParseRanges(block.strRanges))
@@ -92,7 +98,9 @@ TEST(TextContainsRTOLChars, EachBlockHoldsExactlyItsListedCodePoints)
 
 TEST(TextContainsRTOLChars, HoldsNothingOutsideTheListedBlocks)
 {
-    EXPECT_EQ(CountInSet(-2, 0x10FFFF + 2), 1575);
+    if (kWideCharsBeyondU10000) {
+        EXPECT_EQ(CountInSet(-2, 0x10FFFF + 2), 1575);
+    }
     EXPECT_EQ(CountInSet(0, 0xFFFF), 1239);
     EXPECT_FALSE(InSet(INT32_MIN));
     EXPECT_FALSE(InSet(INT32_MAX));
@@ -119,8 +127,11 @@ TEST(TextContainsRTOLChars, LeavesOutMarksDigitsControlsAndNewerLetters)
 
 TEST(TextContainsRTOLChars, FindsRightToLeftMarkAndHebrewPunctuation)
 {
-    for (wchar_t value : {0x200F, 0x05BE, 0x05C0, 0x05C3, 0x05C6, 0x05D0, 0x0627, 0xFEFC, 0x10900})
-        EXPECT_EQ(TextContainsRTOLChars(&value, 1), 1) << std::hex << value;
+    std::vector<int32_t> codePoints = {0x200F, 0x05BE, 0x05C0, 0x05C3, 0x05C6, 0x05D0, 0x0627, 0xFEFC};
+    if (kWideCharsBeyondU10000)
+        codePoints.push_back(0x10900);
+    for (int32_t iCodePoint : codePoints)
+        EXPECT_TRUE(InSet(iCodePoint)) << std::hex << iCodePoint;
 }
 
 TEST(TextContainsRTOLChars, ExaminesOnlyTheFirstCountValues)

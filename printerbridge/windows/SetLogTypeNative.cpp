@@ -1,0 +1,26 @@
+// The Windows log set-up native. Once a file set-up has written its first line, Java's
+// further set-ups change nothing until the library is loaded again; until then each one
+// replaces the last and writes the DLL's banner.
+
+#include "CLog.h"
+#include "JniSupport.h"
+#include "LogBanner.h"
+#include "LogSetup.h"
+
+#include <jni.h>
+
+#include <string>
+
+extern "C" JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_SetLogType(JNIEnv* env, jobject, jint jLogType,
+                                                                              jboolean jEnable, jstring jFolder)
+{
+    static const char* const kNative = "Java_com_kv_services_nat_nativef_SetLogType";
+    if (!IsLogPreparePending())
+        return;
+
+    std::string strFolder;
+    const bool bFolder = JniSupport::CopyString(env, jFolder, strFolder);
+    CCLog::SetLogEnable(static_cast<unsigned long>(jLogType), JniSupport::IsTrue(jEnable),
+                        bFolder ? strFolder.c_str() : nullptr);
+    WriteLogBanner(kNative);
+}

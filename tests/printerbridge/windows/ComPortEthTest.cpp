@@ -1,0 +1,380 @@
+// The Windows TCP transport under wine against printers on the Linux side (LinuxPrinter):
+// connecting behind the probe, the in-use mark, writes in passes, reads with their time-out,
+// the end of the stream, resets, refused and unreachable hosts, and the close pause; and the
+// close native on a TCP port.
+
+#include "ComPortEth.h"
+#include "LinuxPrinter.h"
+#include "LogCapture.h"
+#include "PortTable.h"
+#include "ReachabilityProbe.h"
+
+#include <gtest/gtest.h>
+#include <jni.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+extern "C" void JNICALL Java_com_kv_services_nat_nativef_CloseDevice(JNIEnv*, jobject, jint);
+
+namespace
+{
+const char kHost[] = "127.0.0.1";
+// The system's clocks may round a wait a millisecond short of what was asked.
+constexpr long long kClockSlackMs = 5;
+
+long long MillisecondsOf(const std::function<void()>& fn)
+{
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string Bytes(size_t dwCount)
+{
+    std::string strBytes(dwCount, '\0');
+    for (size_t i = 0; i < dwCount; ++i)
+        strBytes[i] = static_cast<char>(i * 7 + 1);
+    return strBytes;
+}
+
+// A new port that the test opens against a new printer; the printer has taken the
+// connection once Connect returns true.
+class EthPort : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!LinuxPrinter::Available())
+            GTEST_SKIP() << "needs the Linux printers (the launcher's --linux-printers)";
+        WSADATA wsa;
+        WSAStartup(MAKEWORD(2, 2), &wsa);
+        const SOCKET raw = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+        if (raw == INVALID_SOCKET)
+            GTEST_SKIP() << "the probe before each connection needs raw sockets: root under wine";
+        closesocket(raw);
+        m_iPrinterPort = m_printer.Listen();
+        ASSERT_TRUE(m_port.Init(kHost, m_iPrinterPort));
+    }
+
+    bool Connect() { return m_port.Open() && m_printer.Accept(); }
+
+    unsigned long Write(const std::string& strBytes, unsigned long& dwErr)
+    {
+        dwErr = 0;
+        return m_port.Write(reinterpret_cast<const unsigned char*>(strBytes.data()),
+                            static_cast<unsigned long>(strBytes.size()), &dwErr);
+    }
+
+    std::string Read(unsigned long dwMax, unsigned long& dwErr)
+    {
+        std::string strBuffer(dwMax, '\0');
+        dwErr = 0;
+        const unsigned long n = m_port.Read(reinterpret_cast<unsigned char*>(&strBuffer[0]), dwMax, &dwErr);
+        return strBuffer.substr(0, n);
+    }
+
+    LinuxPrinter m_printer;
+    int m_iPrinterPort = 0;
+    CComPortEth m_port;
+};
+}  // namespace
+
+TEST_F(EthPort, OpensBehindTheProbeAndHoldsItsMarkWhileConnected)
+{
+    LogCapture log;
+    ASSERT_TRUE(Connect());
+    const std::string strMark = "Global\\COMM_PE_127.0.0.1_" + std::to_string(m_iPrinterPort);
+    const std::vector<std::string> entries = log.Entries();
+    const std::vector<std::string> expectedStart = {
+        "CComPortEth::Open|Begin",
+        "CComPortEth::OpenPort|Opening...",
+        "CComPortEth::OpenPort|ETH Mutex Creation OK (" + strMark + ")",
+        "CComPortEth::Ping|Begin",
+    };
+    ASSERT_GE(entries.size(), 10u);
+    EXPECT_EQ(std::vector<std::string>(entries.begin(), entries.begin() + 4), expectedStart);
+    const std::vector<std::string> expectedEnd = {
+        "CComPortEth::Ping|End",
+        "CComPortEth::OpenPort|Start connecting...",
+        "CComPortEth::OpenPort|ETH Device Connect",
+        "CComPortEth::OpenPort|so_error=0",
+        "CComPortEth::Open|End",
+    };
+    EXPECT_EQ(std::vector<std::string>(entries.end() - 5, entries.end()), expectedEnd);
+
+    // The mark stops a second port of the same host and TCP port, not one of another port.
+    CComPortEth second;
+    ASSERT_TRUE(second.Init(kHost, m_iPrinterPort));
+    EXPECT_FALSE(second.Open());
+    EXPECT_STREQ(second.GetLastError(), "Open ETH Device Error");
+    EXPECT_EQ(log.Count("CComPortEth::OpenPort", "ETH Mutex " + strMark + " already exists"), 1);
+
+    unsigned long dwErr = 0;
+    EXPECT_EQ(Write("still mine", dwErr), 10u);
+    EXPECT_EQ(m_printer.Receive(10), "still mine");
+    EXPECT_TRUE(m_port.Close());
+}
+
+TEST_F(EthPort, ANewPortWaitsAsecondForAnswers)
+{
+    EXPECT_EQ(m_port.GetTimeoutRX(), 1000u);
+    m_port.SetTimeoutRX(-1);
+    EXPECT_EQ(m_port.GetTimeoutRX(), 0xFFFFFFFFu) << "a negative time-out reads back as the largest";
+}
+
+TEST_F(EthPort, WritesGoOutInPassesOfAtMostOneThousandBytes)
+{
+    ASSERT_TRUE(Connect());
+    struct Case
+    {
+        size_t dwCount;
+        int iPasses;
+        const char* strEnd;
+    };
+    for (const Case& c : {Case{999, 1, "End (999,0)"}, Case{1000, 1, "End (1000)"}, Case{2500, 3, "End (2500)"}}) {
+        LogCapture log;
+        const std::string strBytes = Bytes(c.dwCount);
+        unsigned long dwErr = 1;
+        EXPECT_EQ(Write(strBytes, dwErr), c.dwCount);
+        EXPECT_EQ(dwErr, 0u);
+        EXPECT_EQ(m_printer.Receive(c.dwCount), strBytes) << c.dwCount;
+        int iSends = 0;
+        for (const std::string& strEntry : log.Entries())
+            iSends += strEntry.rfind("CComPortEth::EthWrite|send (", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(iSends, c.iPasses) << c.dwCount;
+        EXPECT_EQ(log.Count("CComPortEth::Write", c.strEnd), 1) << c.dwCount;
+    }
+    m_port.Close();
+}
+
+TEST_F(EthPort, AnEmptyWriteSendsNothing)
+{
+    ASSERT_TRUE(Connect());
+    LogCapture log;
+    unsigned long dwErr = 0;
+    EXPECT_EQ(Write("", dwErr), 0u);
+    EXPECT_EQ(dwErr, 0u);
+    EXPECT_EQ(log.Count("CComPortEth::EthWrite", "Buffer empty"), 1);
+    m_port.Close();
+}
+
+TEST_F(EthPort, ReadsWhatArrivesAndReturnsNothingWithoutAFailureWhenNothingDoes)
+{
+    ASSERT_TRUE(Connect());
+    m_printer.Send("\x10\x04\xFF");
+    unsigned long dwErr = 1;
+    EXPECT_EQ(Read(255, dwErr), "\x10\x04\xFF");
+    EXPECT_EQ(dwErr, 0u);
+
+    m_port.SetTimeoutRX(300);
+    std::string strRead = "x";
+    const long long llMs = MillisecondsOf([&] { strRead = Read(255, dwErr); });
+    EXPECT_EQ(strRead, "");
+    EXPECT_EQ(dwErr, 0u);
+    EXPECT_STREQ(m_port.GetLastError(), "Read Error (1)");
+    EXPECT_GE(llMs, 300 - kClockSlackMs);
+    m_port.Close();
+}
+
+TEST_F(EthPort, AtTheEndOfTheStreamAReadReturnsAtOnceAndTheConnectionStays)
+{
+    ASSERT_TRUE(Connect());
+    m_printer.Send("ok");
+    m_printer.Close();
+    m_port.SetTimeoutRX(10000);
+    unsigned long dwErr = 1;
+    EXPECT_EQ(Read(255, dwErr), "ok");
+    for (int i = 0; i < 2; ++i) {
+        std::string strRead = "x";
+        const long long llMs = MillisecondsOf([&] { strRead = Read(255, dwErr); });
+        EXPECT_EQ(strRead, "");
+        EXPECT_EQ(dwErr, 0u);
+        EXPECT_STREQ(m_port.GetLastError(), "Read Error");
+        EXPECT_LT(llMs, 5000) << "the receive time-out is not waited out";
+    }
+    m_port.Close();
+}
+
+// A reset that arrives before a read reads as the end of the stream under wine (its poll
+// takes the socket's pending error), so the reset is met by a write here.
+TEST_F(EthPort, AResetClosesThePortAndTheNextTransferConnectsAgain)
+{
+    ASSERT_TRUE(Connect());
+    m_printer.Reset();
+    LogCapture log;
+    unsigned long dwErr = 0;
+    // The first send may still be taken before the reset is seen; the next one is not.
+    unsigned long dwSent = 0;
+    for (int i = 0; i < 5 && dwErr == 0; ++i) {
+        dwSent = Write(Bytes(2500), dwErr);
+        if (dwErr == 0)
+            Sleep(50);
+    }
+    EXPECT_EQ(dwErr, 1u);
+    EXPECT_LT(dwSent, 2500u);
+    EXPECT_STREQ(m_port.GetLastError(), "Write Error (Generic)");
+    EXPECT_EQ(log.Count("CComPortEth::EthWrite", "WSAECONNRESET : Close port"), 1);
+    EXPECT_EQ(log.Count("CComPortEth::ClosePort", "Mutex Deleted"), 1);
+
+    EXPECT_EQ(Write("again", dwErr), 5u);
+    EXPECT_EQ(dwErr, 0u);
+    ASSERT_TRUE(m_printer.Accept());
+    EXPECT_EQ(m_printer.Receive(5), "again");
+    EXPECT_EQ(log.Count("CComPortEth::Ping", "Begin"), 1) << "the reconnection is probed too";
+    m_port.Close();
+}
+
+TEST_F(EthPort, CleanRxDiscardsWaitingInputAndCleanTxChangesNothing)
+{
+    ASSERT_TRUE(Connect());
+    m_printer.Send("stale answer");
+    Sleep(100);
+    LogCapture log;
+    m_port.CleanTX();
+    m_port.CleanRX();
+    m_port.CleanRX();
+    int iDiscarded = 0;
+    for (const std::string& strEntry : log.Entries())
+        iDiscarded += strEntry.rfind("CComPortEth::EthCleanRead|recv (", 0) == 0 && strEntry.find(",12)") != std::string::npos;
+    EXPECT_EQ(iDiscarded, 1);
+    EXPECT_EQ(log.Count("CComPortEth::EthCleanRead", "End (No data available)"), 2);
+    EXPECT_EQ(log.Count("CComPortEth::CleanTX", "End"), 1);
+    m_port.SetTimeoutRX(100);
+    unsigned long dwErr = 0;
+    EXPECT_EQ(Read(255, dwErr), "");
+    m_printer.Send("fresh");
+    EXPECT_EQ(Read(255, dwErr), "fresh");
+    m_port.Close();
+}
+
+TEST_F(EthPort, ARefusedConnectionIsSeenAsTheWaitRunningOut)
+{
+    m_printer.StopListening();
+    LogCapture log;
+    bool bOpened = true;
+    const long long llMs = MillisecondsOf([&] { bOpened = m_port.Open(); });
+    EXPECT_FALSE(bOpened);
+    EXPECT_STREQ(m_port.GetLastError(), "Open ETH Device Error");
+    EXPECT_EQ(log.Count("CComPortEth::OpenPort", "ETH Device Connection Timeout error"), 1);
+    EXPECT_EQ(log.Count("CComPortEth::ClosePort", "Mutex Deleted"), 1);
+    EXPECT_GE(llMs, 500 + 1500 - kClockSlackMs) << "the connection wait and the close pause";
+}
+
+// The probe takes the name's first address; the connection takes the text as a dotted IPv4
+// address, which a name is not.
+TEST_F(EthPort, AHostNameIsProbedByItsFirstAddressButCannotBeConnected)
+{
+    addrinfo* pFirst = ReachabilityProbe::ResolveAddress("LOCALHOST", AF_UNSPEC);
+    ASSERT_NE(pFirst, nullptr);
+    const int iFamily = pFirst->ai_family;
+    freeaddrinfo(pFirst);
+
+    CComPortEth named;
+    ASSERT_TRUE(named.Init("LOCALHOST", m_iPrinterPort));
+    LogCapture log;
+    EXPECT_FALSE(named.Open());
+    if (iFamily == AF_INET6) {
+        // Where the name gives ::1 first, the probe is ICMPv6, for which wine has no raw
+        // socket (WSAEPROTONOSUPPORT).
+        EXPECT_EQ(log.Count("CComPortEth::Ping", "socket failed: 10043"), 1);
+        EXPECT_EQ(log.Count("CComPortEth::OpenPort", "Ping error"), 1);
+    } else {
+        EXPECT_EQ(log.Count("CComPortEth::Ping", "End"), 1);
+        EXPECT_EQ(log.Count("CComPortEth::OpenPort", "ETH Device Connection Timeout error"), 1);
+    }
+    EXPECT_FALSE(m_printer.Accept(200));
+}
+
+TEST_F(EthPort, AHostThatDoesNotAnswerTheProbeFailsWithoutTheClosePause)
+{
+    const char* strSilent = getenv("PB_SILENT_HOST");
+    if (strSilent == nullptr)
+        GTEST_SKIP() << "needs the launcher's private network";
+    CComPortEth silent;
+    ASSERT_TRUE(silent.Init(strSilent, 9100));
+    LogCapture log;
+    EXPECT_FALSE(silent.Open());
+    const std::vector<std::string> entries = log.Entries();
+    const std::vector<std::string> expectedEnd = {
+        "CComPortEth::Ping|Request timed out.",
+        "CComPortEth::Ping|End",
+        "CComPortEth::OpenPort|Mutex Deleted",
+        "CComPortEth::OpenPort|Ping error",
+        "CComPortEth::Open|Open ETH Device Error",
+    };
+    ASSERT_GE(entries.size(), expectedEnd.size());
+    EXPECT_EQ(std::vector<std::string>(entries.end() - 5, entries.end()), expectedEnd);
+    EXPECT_EQ(log.Count("CComPortEth::ClosePort", "Begin"), 0);
+}
+
+TEST_F(EthPort, EveryClosePausesAndASecondCloseFindsNoSocket)
+{
+    ASSERT_TRUE(Connect());
+    LogCapture log;
+    EXPECT_GE(MillisecondsOf([&] { EXPECT_TRUE(m_port.Close()); }), 1500 - kClockSlackMs);
+    EXPECT_EQ(m_printer.Receive(1, 2000), "") << "the printer reads the end of the stream";
+    EXPECT_GE(MillisecondsOf([&] { EXPECT_TRUE(m_port.Close()); }), 1500 - kClockSlackMs);
+    EXPECT_EQ(log.Count("CComPortEth::ClosePort", "ETH Close Socket error"), 1);
+    EXPECT_EQ(log.Count("CComPortEth::ClosePort", "Mutex Deleted"), 1);
+}
+
+TEST_F(EthPort, AHostTooLongForItsFieldIsRefused)
+{
+    CComPortEth port;
+    EXPECT_TRUE(port.Init(std::string(254, 'h').c_str(), 9100));
+    EXPECT_FALSE(port.Init(std::string(255, 'h').c_str(), 9100));
+    EXPECT_STREQ(port.GetLastError(), "Host name longer than 254 characters");
+}
+
+TEST_F(EthPort, ASendThatTimesOutClosesThePort)
+{
+    ASSERT_TRUE(Connect());
+    LogCapture log;
+    // The printer reads nothing: once the buffers on both sides are full, a send waits for
+    // the write time-out, 500 ms on a new port.
+    const std::string strBytes = Bytes(64 * 1024 * 1024);
+    unsigned long dwErr = 0;
+    const unsigned long dwSent = Write(strBytes, dwErr);
+    EXPECT_EQ(dwErr, 1u);
+    EXPECT_LT(dwSent, strBytes.size());
+    EXPECT_EQ(dwSent % 1000, 0u) << "the bytes of the passes before the failing one";
+    EXPECT_EQ(log.Count("CComPortEth::EthWrite", "WSAETIMEDOUT : Close port"), 1);
+    EXPECT_EQ(log.Count("CComPortEth::Write", "End (" + std::to_string(dwSent) + ",1)"), 1);
+}
+
+TEST_F(EthPort, TheCloseNativeClosesDestroysAndFreesTheSlot)
+{
+    static const char kNative[] = "Java_com_kv_services_nat_nativef_CloseDevice";
+    PortTable::Clear();
+    auto* pPort = new CComPortEth();
+    ASSERT_TRUE(pPort->Init(kHost, m_iPrinterPort));
+    ASSERT_TRUE(pPort->Open());
+    ASSERT_TRUE(m_printer.Accept());
+    ASSERT_EQ(PortTable::Register(pPort), 0);
+
+    LogCapture log;
+    Java_com_kv_services_nat_nativef_CloseDevice(nullptr, nullptr, 0);
+    EXPECT_EQ(PortTable::Lookup(0), nullptr);
+    EXPECT_EQ(m_printer.Receive(1, 2000), "") << "the printer reads the end of the stream";
+    Java_com_kv_services_nat_nativef_CloseDevice(nullptr, nullptr, 0);
+    Java_com_kv_services_nat_nativef_CloseDevice(nullptr, nullptr, 40);
+    const std::vector<std::string> expected = {
+        std::string(kNative) + "|Begin",
+        std::string(kNative) + "|Port ID:0",
+        "CComPortEth::Close|Begin",
+        "CComPortEth::ClosePort|Begin",
+        "CComPortEth::ClosePort|Mutex Deleted",
+        "CComPortEth::ClosePort|End",
+        "CComPortEth::Close|End",
+        std::string(kNative) + "|End",
+        std::string(kNative) + "|Begin",
+        std::string(kNative) + "|Port ID:0",
+        std::string(kNative) + "|PortID not Available",
+        std::string(kNative) + "|Begin",
+        std::string(kNative) + "|Port ID:40",
+        std::string(kNative) + "|PortID not Available",
+    };
+    EXPECT_EQ(log.Entries(), expected);
+}

@@ -1,0 +1,153 @@
+// The DLL as Java loads it: its natives called through a JNIEnv of our own. Each case loads
+// the DLL afresh, since its log set-up can be changed only until the DLL is loaded again.
+
+#include "FakeJni.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <jni.h>
+#include <windows.h>
+
+#include <string>
+
+namespace
+{
+using SetLogTypeFn = void(JNICALL*)(JNIEnv*, jobject, jint, jboolean, jstring);
+using CharAvailableFn = jboolean(JNICALL*)(JNIEnv*, jobject, jint, jint, jint, jint);
+
+const std::string kStars(41, '*');
+
+// The native as the DLL exports it: on x86 under its standard-call decorated name, which
+// counts the bytes of its arguments.
+template <typename Fn>
+Fn Native(HMODULE hDll, const char* strName, int iArgumentBytes)
+{
+#ifdef __i386__
+    const std::string strSymbol =
+        std::string("_Java_com_kv_services_nat_nativef_") + strName + "@" + std::to_string(iArgumentBytes);
+#else
+    (void)iArgumentBytes;
+    const std::string strSymbol = std::string("Java_com_kv_services_nat_nativef_") + strName;
+#endif
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(hDll, strSymbol.c_str())));
+}
+
+std::string ModulePath(HMODULE hModule)
+{
+    char strPath[MAX_PATH];
+    GetModuleFileNameA(hModule, strPath, sizeof strPath);
+    return strPath;
+}
+
+// The time-stamped lines' "[function]text" parts, with CR LF or LF line ends.
+std::vector<std::string> Texts(const std::string& strLog)
+{
+    std::vector<std::string> texts;
+    size_t dwStart = 0;
+    while (dwStart < strLog.size()) {
+        size_t dwEnd = strLog.find('\n', dwStart);
+        if (dwEnd == std::string::npos)
+            dwEnd = strLog.size();
+        std::string strLine = strLog.substr(dwStart, dwEnd - dwStart);
+        if (!strLine.empty() && strLine.back() == '\r')
+            strLine.pop_back();
+        texts.push_back(strLine.size() > 26 ? strLine.substr(26) : strLine);
+        dwStart = dwEnd + 1;
+    }
+    return texts;
+}
+
+class DllNatives : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_hDll = LoadLibraryA(PB_DLL_FILE);
+        ASSERT_NE(m_hDll, nullptr) << "GetLastError " << GetLastError();
+        m_setLogType = Native<SetLogTypeFn>(m_hDll, "SetLogType", 20);
+        m_charAvailable = Native<CharAvailableFn>(m_hDll, "CharAvailable", 24);
+        ASSERT_NE(m_setLogType, nullptr);
+        ASSERT_NE(m_charAvailable, nullptr);
+    }
+
+    void TearDown() override { FreeLibrary(m_hDll); }
+
+    void SetLogType(jint jType, jboolean jEnable, const std::string* pFolder)
+    {
+        m_setLogType(m_jni.env(), nullptr, jType, jEnable, pFolder ? m_jni.NewString(*pFolder) : nullptr);
+        EXPECT_EQ(m_jni.OutstandingStringChars(), 0);
+    }
+
+    // A native that logs "Begin" and "End" and nothing else.
+    void LogSomething() { m_charAvailable(m_jni.env(), nullptr, 'A', 437, 24, 24); }
+
+    std::vector<std::string> Banner()
+    {
+        const std::string strName = "[Java_com_kv_services_nat_nativef_SetLogType]";
+        return {strName + kStars, strName + "DLL Path: " + ModulePath(m_hDll), strName + "DLL Version: 1.35",
+                strName + "Application Path: " + ModulePath(nullptr), strName + kStars};
+    }
+
+    HMODULE m_hDll = nullptr;
+    SetLogTypeFn m_setLogType = nullptr;
+    CharAvailableFn m_charAvailable = nullptr;
+    FakeJni m_jni;
+    TempDir m_dir;
+};
+}  // namespace
+
+TEST_F(DllNatives, TheBannerNamesTheDllItsVersionAndTheProgram)
+{
+    testing::internal::CaptureStdout();
+    SetLogType(1, 0, nullptr);
+    EXPECT_EQ(Texts(testing::internal::GetCapturedStdout()), Banner());
+}
+
+TEST_F(DllNatives, ConsoleSetUpsMayBeRepeatedUntilTheFirstFileLine)
+{
+    const std::string strFirst = m_dir / "first";
+    const std::string strSecond = m_dir / "second";
+    testing::internal::CaptureStdout();
+    SetLogType(1, 1, nullptr);
+    SetLogType(0, 1, nullptr);
+    EXPECT_EQ(Texts(testing::internal::GetCapturedStdout()), Banner());
+
+    SetLogType(2, 0, &strFirst);  // the flag switches only the byte dumps
+    SetLogType(0, 0, nullptr);
+    SetLogType(2, 1, &strSecond);
+    LogSomething();
+
+    std::vector<std::string> expected = Banner();
+    expected.push_back("[Java_com_kv_services_nat_nativef_CharAvailable]Begin");
+    expected.push_back("[Java_com_kv_services_nat_nativef_CharAvailable]End");
+    EXPECT_EQ(Texts(ReadFile(strFirst + "\\data.log")), expected);
+    EXPECT_EQ(GetFileAttributesA(strSecond.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(DllNatives, AFolderThatCannotBeMadeEndsLoggingForTheLoadedDll)
+{
+    const std::string strPlainFile = m_dir / "plain";
+    const std::string strBelowFile = strPlainFile + "\\logs";
+    const std::string strGood = m_dir / "good";
+    CloseHandle(CreateFileA(strPlainFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+
+    SetLogType(2, 1, &strBelowFile);
+    SetLogType(2, 1, &strGood);
+    LogSomething();
+    EXPECT_EQ(GetFileAttributesA(strGood.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // Loaded again, the DLL takes a set-up again.
+    FreeLibrary(m_hDll);
+    SetUp();
+    SetLogType(2, 1, &strGood);
+    EXPECT_EQ(Texts(ReadFile(strGood + "\\data.log")), Banner());
+}
+
+TEST_F(DllNatives, AFileSetUpWithoutAFolderEndsLoggingToo)
+{
+    const std::string strGood = m_dir / "good";
+    SetLogType(2, 1, nullptr);
+    SetLogType(2, 1, &strGood);
+    LogSomething();
+    EXPECT_EQ(GetFileAttributesA(strGood.c_str()), INVALID_FILE_ATTRIBUTES);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Turns the Windows logger (linked into the test program) to a log file of its own for as
+// long as the object lives, and reads back what was logged: "function|text" for each
+// time-stamped line, in order. Dump lines are left out.
+
+#include "TempDir.h"
+
+#include <string>
+#include <vector>
+
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+
+    std::vector<std::string> Entries() const;
+    // How many entries are "function|text".
+    int Count(const std::string& strFunction, const std::string& strText) const;
+
+private:
+    TempDir m_dir;
+};
