@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries and runs every test: the unit tests and the JVM tests on the
-# reference build, then the unit tests again on an AddressSanitizer + UBSan build, the fuzz
-# targets for a short while, then the i386, armhf and arm64 builds with their unit tests
-# under qemu.
+# reference build, then the unit tests again on an AddressSanitizer + UBSan build, the
+# Windows DLLs with their tests under wine, the fuzz targets for a short while, then the
+# i386, armhf and arm64 builds with their unit tests under qemu.
 # Exits non-zero when anything fails.
 source "$(dirname "$0")/lib/say-what-failed.sh"
 cd "$(dirname "$0")/.."
@@ -36,6 +36,10 @@ run_suite "reference build" build/main || failed+=("reference build")
 CTEST_ARGS=(-L unit)
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite "sanitizer build" build/asan -DPB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug || failed+=("sanitizer build")
+
+# The Windows DLLs, cross-built with mingw-w64: exports checked, the x86-64 one tested
+# under wine.
+bash tools/run-windows-tests.sh || failed+=("windows")
 
 # Every parser of outside input under libFuzzer for a short, bounded time.
 bash tools/run-fuzz.sh 20 || failed+=("fuzzing")
