@@ -18,7 +18,7 @@ std::set<int32_t> AnsweredCodePoints(const Font& font)
     for (int32_t cp = 0; cp <= 0x10FFF; ++cp)
     {
         uint32_t dwFlags = 0;
-        if (!font.pLookup(cp, &dwFlags).empty())
+        if (!font.Lookup(cp, &dwFlags).empty())
             answered.insert(cp);
     }
     return answered;
@@ -69,6 +69,22 @@ TEST(FontCoverage, EachFontAnswersExactlyItsCodePoints)
     }
 }
 
+// The renderer asks for presence alone (CharAvailable, sizes) without copying a record.
+TEST(FontCoverage, PresenceTestAgreesWithTheLookup)
+{
+    for (const Font& font : AllFonts())
+    {
+        SCOPED_TRACE(font.szName);
+        for (int32_t cp : {INT_MIN, -1, 0, 0x10FFF, INT_MAX})
+            EXPECT_FALSE(HasGlyph(*font.pTable, cp)) << Hex(cp);
+        for (int32_t cp = 0; cp <= 0xFFFF; ++cp)
+        {
+            uint32_t dwFlags = 0;
+            ASSERT_EQ(HasGlyph(*font.pTable, cp), !font.Lookup(cp, &dwFlags).empty()) << Hex(cp);
+        }
+    }
+}
+
 TEST(FontCoverage, FlagsFollowTheFlagTables)
 {
     std::map<uint32_t, int> counts;
@@ -78,7 +94,7 @@ TEST(FontCoverage, FlagsFollowTheFlagTables)
         for (int32_t cp : CoverageOf(font))
         {
             uint32_t dwFlags = 0xDEADBEEF;
-            font.pLookup(cp, &dwFlags);
+            font.Lookup(cp, &dwFlags);
             const uint32_t expected = font.iWidth == 24 ? 0 : ExpectedNarrowFlags(cp);
             EXPECT_EQ(dwFlags, expected) << Hex(cp);
             if (font.iWidth == 10)
@@ -115,7 +131,7 @@ TEST(FontCoverage, SingledOutFlagsAreTheSameInTheThreeNarrowFonts)
         for (const Font& font : NarrowFonts())
         {
             uint32_t dwFlags = 0xFFFFFFFF;
-            EXPECT_FALSE(font.pLookup(c.iCodePoint, &dwFlags).empty());
+            EXPECT_FALSE(font.Lookup(c.iCodePoint, &dwFlags).empty());
             EXPECT_EQ(dwFlags, c.dwFlags) << font.szName << " " << Hex(c.iCodePoint);
         }
 }
@@ -134,7 +150,7 @@ TEST(FontCoverage, MissesGiveAnEmptyResultAndClearTheFlags)
         for (int32_t cp : misses)
         {
             uint32_t dwFlags = 0xFFFFFFFF;
-            EXPECT_TRUE(font.pLookup(cp, &dwFlags).empty()) << font.szName << " " << cp;
+            EXPECT_TRUE(font.Lookup(cp, &dwFlags).empty()) << font.szName << " " << cp;
             EXPECT_EQ(dwFlags, 0u) << font.szName << " " << cp;
         }
 }
@@ -142,15 +158,15 @@ TEST(FontCoverage, MissesGiveAnEmptyResultAndClearTheFlags)
 TEST(FontCoverage, NarrowAndWideFontsShareNoCodePoint)
 {
     uint32_t dwFlags = 0xFF;
-    EXPECT_FALSE(CFont10x24::GetBuffer10x24(0x4EBA, &dwFlags).empty());
+    EXPECT_FALSE(LookupGlyph(g_Font10x24Glyphs, 0x4EBA, &dwFlags).empty());
     dwFlags = 0xFF;
-    EXPECT_TRUE(CFont24x24::GetBuffer24x24(0x4EBA, &dwFlags).empty());
+    EXPECT_TRUE(LookupGlyph(g_Font24x24Glyphs, 0x4EBA, &dwFlags).empty());
     EXPECT_EQ(dwFlags, 0u);
-    EXPECT_FALSE(CFont24x24::GetBuffer24x24(0x9FA6, &dwFlags).empty());
+    EXPECT_FALSE(LookupGlyph(g_Font24x24Glyphs, 0x9FA6, &dwFlags).empty());
     for (const Font& font : NarrowFonts())
     {
         dwFlags = 0xFF;
-        EXPECT_TRUE(font.pLookup(0x9FA6, &dwFlags).empty()) << font.szName;
+        EXPECT_TRUE(font.Lookup(0x9FA6, &dwFlags).empty()) << font.szName;
         EXPECT_EQ(dwFlags, 0u);
     }
     for (int32_t cp : WideCoverage())
