@@ -3,7 +3,6 @@
 #include "LogLine.h"
 
 #include <sys/stat.h>
-#include <sys/time.h>
 
 #include <atomic>
 #include <cstdarg>
@@ -11,15 +10,18 @@
 #include <filesystem>
 #include <mutex>
 
-unsigned long CCLog::m_dwLogType = 0;
-bool CCLog::m_bLogDataToo = false;
-char CCLog::m_strLogFullPath[CCLog::BUFFER_SIZE] = "";
-char CCLog::m_strLogFullPathHex[CCLog::BUFFER_SIZE] = "";
-FILE* CCLog::m_TextFile = nullptr;
-FILE* CCLog::m_TextFileHex = nullptr;
-
 namespace
 {
+// Texts, lines and paths are built in buffers of this size.
+constexpr size_t BUFFER_SIZE = 1024;
+
+unsigned long m_dwLogType = LogLine::TYPE_OFF;
+bool m_bLogDataToo = false;
+char m_strLogFullPath[BUFFER_SIZE] = "";
+char m_strLogFullPathHex[BUFFER_SIZE] = "";
+FILE* m_TextFile = nullptr;
+FILE* m_TextFileHex = nullptr;
+
 std::mutex g_logLock;
 // Mirrors IsOn() outside the lock, so that a call while logging is off returns before it
 // formats anything or takes the lock: the transports log twice per 1000-byte send. Lines
@@ -28,13 +30,6 @@ std::atomic<bool> g_bLogOn{false};
 
 constexpr int DUMP_BYTES_PER_LINE = 16;
 constexpr int HEX_BYTES_PER_LINE = 64;
-
-struct timeval Now()
-{
-    struct timeval tv {};
-    gettimeofday(&tv, nullptr);
-    return tv;
-}
 
 // " %02X" of one byte, without printf: a logged print job formats two cells per byte, and
 // printf took most of the time the logger spends outside the file system.
@@ -49,16 +44,46 @@ size_t FormatHexCell(char* pCell, unsigned char b)
 
 // "%" is left out of the character column so that a dump pasted into a format stays inert.
 char DumpChar(unsigned char b) { return (b >= 0x20 && b <= 0x7E && b != '%') ? static_cast<char>(b) : '.'; }
-}  // namespace
 
-void CCLog::SetLogEnable(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
+bool IsOn() { return m_dwLogType != LogLine::TYPE_OFF && m_bLogDataToo; }
+
+void WriteLine(const char* strLine)
 {
-    std::lock_guard<std::mutex> lock(g_logLock);
-    SetLogEnableLocked(dwtype, bLogDataToo, strLogPath);
-    g_bLogOn.store(IsOn(), std::memory_order_release);
+    LogLine::WriteLine(m_dwLogType, m_TextFile, m_strLogFullPath, strLine,
+                       "Error while writing to file: m_TextFile null and can't open file");
 }
 
-void CCLog::SetLogEnableLocked(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
+void WriteToFileHex(const char* strLine)
+{
+    LogLine::AppendToFile(m_TextFileHex, m_strLogFullPathHex, strLine,
+                          "Error while writing to file: m_TextFileHex null and can't open file",
+                          LogLine::WriteToConsole);
+}
+
+void WriteLogLocked(const char* strMainClassName, const char* strLine)
+{
+    if (!IsOn())
+        return;
+    char strLogLine[BUFFER_SIZE];
+    LogLine::FormatLine(strLogLine, sizeof strLogLine, LogLine::Now(), strMainClassName, strLine);
+    WriteLine(strLogLine);
+}
+
+// Something of that name exists, a plain file too.
+bool FolderExistsAMode2(const char* strFolder)
+{
+    struct stat st;
+    return stat(strFolder, &st) == 0;
+}
+
+bool CreateFolderA(const char* strFolder)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(strFolder, ec);
+    return !ec;
+}
+
+void SetLogEnableLocked(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
 {
     m_dwLogType = dwtype;
     if (dwtype == LogLine::TYPE_OFF)
@@ -85,6 +110,14 @@ void CCLog::SetLogEnableLocked(unsigned long dwtype, bool bLogDataToo, const cha
     memcpy(m_strLogFullPath, strText, sizeof strText);
     memcpy(m_strLogFullPathHex, strHex, sizeof strHex);
     WriteLogLocked("SetLogEnable", m_strLogFullPath);
+}
+}  // namespace
+
+void CCLog::SetLogEnable(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
+{
+    std::lock_guard<std::mutex> lock(g_logLock);
+    SetLogEnableLocked(dwtype, bLogDataToo, strLogPath);
+    g_bLogOn.store(IsOn(), std::memory_order_release);
 }
 
 void CCLog::WriteLog(const char* strMainClassName, const char* strLine)
@@ -115,15 +148,15 @@ void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, cons
     std::lock_guard<std::mutex> lock(g_logLock);
     if (!IsOn())
         return;
-    const struct timeval tv = Now();
+    const LogLine::LogTime tv = LogLine::Now();
     const int iCount = static_cast<int>(dwBufferSize);
 
-    if (m_dwLogType == LogLine::TYPE_FILE && (direction == 1 || direction == 2)) {
+    if (m_dwLogType == LogLine::TYPE_FILE && (direction == LOG_DATA_SENT || direction == LOG_DATA_RECEIVED)) {
         char strHexLine[BUFFER_SIZE];
         size_t len = LogLine::FormatTimeStamp(strHexLine, sizeof strHexLine, tv);
         memcpy(strHexLine + len, "\r\n", 3);
         WriteToFileHex(strHexLine);
-        const char* strMark = direction == 1 ? ">>" : "<<";
+        const char* strMark = direction == LOG_DATA_SENT ? ">>" : "<<";
         for (int iStart = 0; iStart < iCount; iStart += HEX_BYTES_PER_LINE) {
             len = static_cast<size_t>(snprintf(strHexLine, sizeof strHexLine, "\t\t\t\t\t\t\t%s", strMark));
             for (int i = iStart; i < iCount && i < iStart + HEX_BYTES_PER_LINE; ++i)
@@ -155,41 +188,4 @@ void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, cons
         memcpy(strDump + len, "\r\n", 3);
         WriteLine(strDump);
     }
-}
-
-bool CCLog::IsOn() { return m_dwLogType != LogLine::TYPE_OFF && m_bLogDataToo; }
-
-void CCLog::WriteLogLocked(const char* strMainClassName, const char* strLine)
-{
-    if (!IsOn())
-        return;
-    char strLogLine[BUFFER_SIZE];
-    LogLine::FormatLine(strLogLine, sizeof strLogLine, Now(), strMainClassName, strLine);
-    WriteLine(strLogLine);
-}
-
-void CCLog::WriteLine(const char* strLine)
-{
-    LogLine::WriteLine(m_dwLogType, m_TextFile, m_strLogFullPath, strLine,
-                       "Error while writing to file: m_TextFile null and can't open file");
-}
-
-void CCLog::WriteToFileHex(const char* strLine)
-{
-    LogLine::AppendToFile(m_TextFileHex, m_strLogFullPathHex, strLine,
-                          "Error while writing to file: m_TextFileHex null and can't open file",
-                          LogLine::WriteToConsole);
-}
-
-bool CCLog::FolderExistsAMode2(const char* strFolder)
-{
-    struct stat st;
-    return stat(strFolder, &st) == 0;
-}
-
-bool CCLog::CreateFolderA(const char* strFolder)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(strFolder, ec);
-    return !ec;
 }

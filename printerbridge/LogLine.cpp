@@ -2,29 +2,25 @@
 
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 
 namespace LogLine
 {
-size_t FormatTimeStamp(char* pBuffer, size_t dwCapacity, const struct timeval& tv)
+size_t FormatTimeStamp(char* pBuffer, size_t dwCapacity, const LogTime& time)
 {
-    struct tm lt;
-    time_t seconds = tv.tv_sec;
-    localtime_r(&seconds, &lt);
-    int n = snprintf(pBuffer, dwCapacity, "[%d/%02d/%02d %02d:%02d:%02d.%03ld]", lt.tm_year + 1900, lt.tm_mon + 1,
-                     lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec, static_cast<long>(tv.tv_usec / 1000));
+    int n = snprintf(pBuffer, dwCapacity, "[%d/%02d/%02d %02d:%02d:%02d.%03ld]", time.iYear, time.iMonth, time.iDay,
+                     time.iHour, time.iMinute, time.iSecond, static_cast<long>(time.iMillisecond));
     if (n < 0)
         return 0;
     return static_cast<size_t>(n) < dwCapacity ? static_cast<size_t>(n) : dwCapacity - 1;
 }
 
-size_t FormatLine(char* pBuffer, size_t dwCapacity, const struct timeval& tv, const char* strFunction,
+size_t FormatLine(char* pBuffer, size_t dwCapacity, const LogTime& time, const char* strFunction,
                   const char* strText)
 {
     static const char kEnding[] = "\r\n";
     const size_t dwRoom = dwCapacity - sizeof kEnding;  // what the stamp, name and text may fill
 
-    size_t len = FormatTimeStamp(pBuffer, dwRoom + 1, tv);
+    size_t len = FormatTimeStamp(pBuffer, dwRoom + 1, time);
     int n = snprintf(pBuffer + len, dwRoom + 1 - len, "[%s]%s", strFunction, strText);
     if (n > 0)
         len += static_cast<size_t>(n) < dwRoom - len ? static_cast<size_t>(n) : dwRoom - len;

@@ -3,8 +3,6 @@
 // loggers share. Lines are built in the caller's fixed buffer; a text too long for it is
 // cut, and the line ending always survives the cut.
 
-#include <sys/time.h>
-
 #include <cstddef>
 #include <cstdio>
 
@@ -18,11 +16,27 @@ constexpr unsigned long TYPE_OFF = 0;
 constexpr unsigned long TYPE_CONSOLE = 1;
 constexpr unsigned long TYPE_FILE = 2;
 
-// "[Y/MM/DD hh:mm:ss.mmm]" in local time; returns its length.
-size_t FormatTimeStamp(char* pBuffer, size_t dwCapacity, const struct timeval& tv);
+// A moment as the lines show it: local time, broken down to the millisecond.
+struct LogTime
+{
+    int iYear;
+    int iMonth;  // 1-12
+    int iDay;
+    int iHour;
+    int iMinute;
+    int iSecond;
+    int iMillisecond;
+};
+
+// The local time now. Reading the clock is the system's business: each system's code
+// defines it (Linux: ports/LogClock.cpp).
+LogTime Now();
+
+// "[Y/MM/DD hh:mm:ss.mmm]"; returns its length.
+size_t FormatTimeStamp(char* pBuffer, size_t dwCapacity, const LogTime& time);
 
 // "[Y/MM/DD hh:mm:ss.mmm][function]text\r\n"; returns its length. dwCapacity >= 3.
-size_t FormatLine(char* pBuffer, size_t dwCapacity, const struct timeval& tv, const char* strFunction,
+size_t FormatLine(char* pBuffer, size_t dwCapacity, const LogTime& time, const char* strFunction,
                   const char* strText);
 
 // Appends one finished line to the file at strPath (opened into rFile and closed again),

@@ -2,8 +2,6 @@
 
 #include "printerbridge/LogLine.h"
 
-#include <sys/time.h>
-
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
@@ -61,10 +59,8 @@ void CCLog::WriteLogLocked(const char* strMainClassName, const char* strLine)
 {
     if (m_dwLogType == LogLine::TYPE_OFF || !m_bLogDataToo)
         return;
-    struct timeval tv {};
-    gettimeofday(&tv, nullptr);
     char strLogLine[BUFFER_SIZE];
-    LogLine::FormatLine(strLogLine, sizeof strLogLine, tv, strMainClassName, strLine);
+    LogLine::FormatLine(strLogLine, sizeof strLogLine, LogLine::Now(), strMainClassName, strLine);
     LogLine::WriteLine(m_dwLogType, m_TextFile, m_strLogFullPath, strLogLine,
                        "Error while writing to file: m_TextFile null and can't open file");
 }

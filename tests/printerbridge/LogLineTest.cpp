@@ -2,6 +2,7 @@
 
 #include "LogTestSupport.h"
 #include "TempDir.h"
+#include "ports/LogClock.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace
 {
@@ -16,24 +18,34 @@ namespace fs = std::filesystem;
 
 TEST(LogLineFormat, StampNameTextAndCrLf)
 {
+    const LogLine::LogTime time{2026, 12, 14, 10, 30, 59, 7};
+    char buffer[1024];
+    const size_t len = LogLine::FormatLine(buffer, sizeof buffer, time, "Fn", "text");
+    EXPECT_STREQ(buffer, "[2026/12/14 10:30:59.007][Fn]text\r\n");
+    EXPECT_EQ(len, strlen(buffer));
+}
+
+// The Linux clock: local time, and microseconds cut to milliseconds.
+TEST(LogLineClock, WallClockBecomesLocalTimeToTheMillisecond)
+{
     setenv("TZ", "UTC", 1);
     tzset();
     struct timeval tv {};
     tv.tv_sec = 1797244259;  // 2026/12/14 10:30:59 UTC
     tv.tv_usec = 7999;
-    char buffer[1024];
-    const size_t len = LogLine::FormatLine(buffer, sizeof buffer, tv, "Fn", "text");
-    EXPECT_STREQ(buffer, "[2026/12/14 10:30:59.007][Fn]text\r\n");
-    EXPECT_EQ(len, strlen(buffer));
+    const LogLine::LogTime time = ToLogTime(tv);
+    EXPECT_EQ(std::vector<int>({time.iYear, time.iMonth, time.iDay, time.iHour, time.iMinute, time.iSecond,
+                                time.iMillisecond}),
+              std::vector<int>({2026, 12, 14, 10, 30, 59, 7}));
 }
 
 TEST(LogLineFormat, CutKeepsTheEndingInsideTheBuffer)
 {
-    struct timeval tv {};
+    const LogLine::LogTime time{};
     char buffer[64];
     memset(buffer, '#', sizeof buffer);
     const std::string strText(200, 't');
-    const size_t len = LogLine::FormatLine(buffer, 40, tv, "Fn", strText.c_str());
+    const size_t len = LogLine::FormatLine(buffer, 40, time, "Fn", strText.c_str());
     EXPECT_EQ(len, 39u);
     EXPECT_EQ(std::string(buffer + 37, 3), std::string("\r\n\0", 3));
     EXPECT_EQ(buffer[40], '#');
