@@ -58,4 +58,68 @@ bool IsRootHubChild(const std::string& strPath)
     static const std::string strPrefix = std::string(USB_DEVICES_DIR) + "/usb";
     return strPath.compare(0, strPrefix.size(), strPrefix) == 0;
 }
+
+bool ReadUsbIdentity(const std::string& strDir, bool bAllNeeded, UsbIdentity& identity, const LogText& log)
+{
+    bool bAll = true;
+    std::string strLine;
+    if (ReadFirstLine(strDir + "/idVendor", strLine)) {
+        identity.lVid = ParseHexId(strLine);
+        log(" lVid: " + std::to_string(identity.lVid));
+    } else if (bAllNeeded) {
+        return false;
+    } else {
+        bAll = false;
+    }
+    if (ReadFirstLine(strDir + "/idProduct", strLine)) {
+        identity.lPid = ParseHexId(strLine);
+        log(" lPid: " + std::to_string(identity.lPid));
+    } else if (bAllNeeded) {
+        return false;
+    } else {
+        bAll = false;
+    }
+    if (ReadFirstLine(strDir + "/serial", identity.strSerial))
+        log(" sn: " + identity.strSerial);
+    else
+        bAll = false;
+    return bAll;
+}
+
+std::string FirstInterfaceBoundTo(const std::string& strDevice, const std::string& strDriver, const LogText& log)
+{
+    for (const std::string& strInterface : SubDirectories(strDevice)) {
+        const std::string strInterfaceDriver = DriverName(strInterface);
+        if (strInterfaceDriver.empty())
+            continue;
+        log(" drvname: " + strInterfaceDriver);
+        if (GenericFunctions::CaseInSensStringCompare(strInterfaceDriver, strDriver))
+            return strInterface;
+    }
+    return std::string();
+}
+
+bool ForEachUsbDevice(const LogText& log, const std::function<bool(const std::string& strDevice)>& fnVisit)
+{
+    for (const std::string& strDevice : SubDirectories(USB_DEVICES_DIR)) {
+        log(" dirpathhub: " + strDevice);
+        if (fnVisit(strDevice))
+            return true;
+    }
+    return false;
+}
+
+bool ForEachRootHubChild(const std::string& strDevice, const LogText& log,
+                         const std::function<bool(const std::string& strChild, const UsbIdentity& identity)>& fnVisit)
+{
+    for (const std::string& strChild : SubDirectories(strDevice)) {
+        log("dirpath: " + strChild);
+        if (!IsRootHubChild(strChild))
+            continue;
+        UsbIdentity identity;
+        if (ReadUsbIdentity(strChild, true, identity, log) && fnVisit(strChild, identity))
+            return true;
+    }
+    return false;
+}
 }  // namespace SysfsFiles
