@@ -6,11 +6,11 @@
 // pending when it was the VM that failed).
 
 #include "CLog.h"
+#include "JniSupport.h"
 #include "TextTypes.h"
+#include "com_kv_services_nat_nativef.h"
 #include "text/CFribidi.h"
 #include "text/FntMngr.h"
-
-#include <jni.h>
 
 #include <new>
 #include <vector>
@@ -23,16 +23,6 @@ constexpr jsize METRICS_SIZE = sizeof(_SWFONTINFO);
 constexpr size_t DRAW_BUFFER_SIZE = 128;
 static_assert(DRAW_BUFFER_SIZE >= GLYPH_SEQUENCE_MAX_SIZE, "the renderer's longest sequence must fit");
 
-void ThrowNullPointer(JNIEnv* env, const char* strNative, const char* strMessage)
-{
-    CCLog::WriteLog(strNative, "Exit For Exception");
-    jclass cls = env->FindClass("java/lang/NullPointerException");
-    if (cls == nullptr)
-        return;  // FindClass left its own error pending
-    env->ThrowNew(cls, strMessage);
-    env->DeleteLocalRef(cls);
-}
-
 // Copies the Java line into text cells, reorders them and returns them as a new array; the
 // Java array is only read, so a change that another thread makes to it meanwhile survives.
 jlongArray Reorder(JNIEnv* env, jlongArray jCells, const char* strNative, void (*reorder)(TextCell*, uint64_t))
@@ -40,7 +30,7 @@ jlongArray Reorder(JNIEnv* env, jlongArray jCells, const char* strNative, void (
     CCLog::WriteLog(strNative, "Begin");
     if (jCells == nullptr)
     {
-        ThrowNullPointer(env, strNative, "The line to reorder is null");
+        JniSupport::FailNullArgument(env, strNative, nullptr, "The line to reorder is null");
         return nullptr;
     }
     const jsize n = env->GetArrayLength(jCells);
