@@ -164,6 +164,9 @@ TEST_F(ComPortEthTest, WriteOverAResetConnectionFailsThreePassesWithoutASignal)
     EXPECT_EQ(port.Write(data, sizeof data, &dwErr), 0u);
     EXPECT_EQ(dwErr, 1u);
     EXPECT_STREQ(port.GetLastError(), "Write Error---> error while writing to device");
+    EXPECT_TRUE(std::string(port.GetSystemError()) == "Broken pipe" ||
+                std::string(port.GetSystemError()) == "Connection reset by peer")
+        << port.GetSystemError();
     const std::string strFailed = "Write Error. Written 0 additional bytes. (dwErr = 1)";
     const std::string strPass = "Bytes written in the last pass 0, for a total of 0/8";
     EXPECT_EQ(LogOf("Write"), (std::vector<std::string>{strFailed, strPass, strFailed, strPass, strFailed,
@@ -236,6 +239,7 @@ TEST_F(ComPortEthTest, RefusedConnectionFailsOpenAfterTheCloseWait)
     EXPECT_FALSE(port.Open());
     EXPECT_GE(MillisecondsSince(start), 2000);
     EXPECT_STREQ(port.GetLastError(), "Open ETH Device Error");
+    EXPECT_STREQ(port.GetSystemError(), "Connection refused");
     EXPECT_EQ(LogOf("OpenPort"), std::vector<std::string>{"Error in connection()"});
     EXPECT_EQ(LogOf("Open"), std::vector<std::string>{"Open ETH Device Error"});
 }
