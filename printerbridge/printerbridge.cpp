@@ -3,6 +3,7 @@
 
 #include "CLog.h"
 #include "JniSupport.h"
+#include "LoadHooks.h"
 #include "LogLine.h"
 #include "PortTable.h"
 #include "Version.h"

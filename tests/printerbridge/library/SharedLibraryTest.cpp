@@ -1,5 +1,6 @@
 #include "FakeJni.h"
 #include "LoopbackServer.h"
+#include "com_kv_services_nat_nativef.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -9,10 +10,11 @@
 
 namespace
 {
-using OpenEthernetFn = jint(JNICALL*)(JNIEnv*, jobject, jstring, jint);
-using WriteFn = jint(JNICALL*)(JNIEnv*, jobject, jint, jbyteArray);
-using ReadFn = jintArray(JNICALL*)(JNIEnv*, jobject, jint, jint);
-using CloseFn = void(JNICALL*)(JNIEnv*, jobject, jint);
+// The natives as the library exports them, typed by the declarations javac -h writes.
+using OpenEthernetFn = decltype(&Java_com_kv_services_nat_nativef_OpenETHERNETDevice);
+using WriteFn = decltype(&Java_com_kv_services_nat_nativef_WriteToDevice);
+using ReadFn = decltype(&Java_com_kv_services_nat_nativef_ReadFromDevice);
+using CloseFn = decltype(&Java_com_kv_services_nat_nativef_CloseDevice);
 
 // Loaded as the JVM loads a JNI library: every symbol bound at once, nothing made global.
 class SharedLibraryTest : public ::testing::Test
