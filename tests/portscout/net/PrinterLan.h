@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -50,6 +51,10 @@ public:
     // The queries heard once there are at least n (or 2 s have passed), and 20 ms more
     // for any that follow: a busy machine may run the printers late.
     std::vector<HeardQuery> QueriesOnceThereAre(size_t n) const;
+    // The datagrams heard up to the first whose payload is strMarker, which the caller sends
+    // after whatever it wants to know about: waits for the marker (2 s at most), so that a
+    // datagram sent before it over the link has been heard too.
+    std::vector<HeardQuery> QueriesUntil(const std::string& strMarker) const;
     // Flooding printers fall silent.
     void StopFlood() { m_bFloodStopped = true; }
 
@@ -61,6 +66,7 @@ private:
     std::vector<EmulatedPrinter> m_printers;
     std::vector<size_t> m_answered;  // queries each printer has answered
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_heard;
     std::vector<HeardQuery> m_queries;
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bFloodStopped{false};

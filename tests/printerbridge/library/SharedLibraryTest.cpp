@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ TEST_F(SharedLibraryTest, CarriesEveryByteValueBothWaysOverTcp)
     auto close = Native<CloseFn>("Java_com_kv_services_nat_nativef_CloseDevice");
     ASSERT_FALSE(HasFailure());
 
+    // Closing is not what this test is about: the TCP port's pause is shortened.
+    setenv("PRINTERBRIDGE_TCP_CLOSE_PAUSE_MS", "50", 1);
     LoopbackServer printer;
     FakeJni jni;
     const jint jPortId = open(jni.env(), nullptr, jni.NewString("127.0.0.1"), printer.Port());
