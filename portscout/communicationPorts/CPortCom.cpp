@@ -74,7 +74,7 @@ void PortCom::probe_serial8250_comports(std::list<std::string>& comList, std::li
         int fd = open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (fd < 0)
             continue;
-        struct serial_struct serinfo {};
+        serial_struct serinfo{};
         if (ioctl(fd, TIOCGSERIAL, &serinfo) == 0 && serinfo.type != PORT_UNKNOWN)
             comList.push_back(strPath);
         close(fd);

@@ -22,7 +22,7 @@ namespace
 
 struct timeval ToTimeval(long lMilliseconds)
 {
-    struct timeval tv {};
+    timeval tv{};
     tv.tv_sec = lMilliseconds / 1000;
     tv.tv_usec = (lMilliseconds % 1000) * 1000;
     return tv;
@@ -31,7 +31,7 @@ struct timeval ToTimeval(long lMilliseconds)
 // The first IPv4 address of the host; a dotted address is taken as written.
 bool Resolve(const char* strHost, struct in_addr& rAddress)
 {
-    struct addrinfo hints {};
+    addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     struct addrinfo* pResult = nullptr;
@@ -163,7 +163,7 @@ bool CComPortEth::Connect()
     if (m_iSocket == -1)
         return FailOpenPort("Error to create new socket", true);
 
-    struct sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     if (!Resolve(m_strHost, address.sin_addr))
         return FailOpenPort("Wrong hostname");

@@ -4,7 +4,7 @@
 
 LogLine::LogTime ToLogTime(const struct timeval& tv)
 {
-    struct tm lt {};
+    tm lt{};
     const time_t seconds = tv.tv_sec;
     localtime_r(&seconds, &lt);
     return LogLine::LogTime{lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday,
@@ -13,7 +13,7 @@ LogLine::LogTime ToLogTime(const struct timeval& tv)
 
 LogLine::LogTime LogLine::Now()
 {
-    struct timeval tv {};
+    timeval tv{};
     gettimeofday(&tv, nullptr);
     return ToLogTime(tv);
 }

@@ -30,7 +30,7 @@ TEST(LogLineClock, WallClockBecomesLocalTimeToTheMillisecond)
 {
     setenv("TZ", "UTC", 1);
     tzset();
-    struct timeval tv {};
+    timeval tv{};
     tv.tv_sec = 1797244259;  // 2026/12/14 10:30:59 UTC
     tv.tv_usec = 7999;
     const LogLine::LogTime time = ToLogTime(tv);

@@ -56,7 +56,7 @@ protected:
 
     static struct termios LineSettings(const EmulatedSerialPort& line)
     {
-        struct termios tio {};
+        termios tio{};
         EXPECT_EQ(tcgetattr(line.LineFd(), &tio), 0);
         return tio;
     }

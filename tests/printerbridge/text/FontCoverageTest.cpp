@@ -27,6 +27,8 @@ std::set<int32_t> AnsweredCodePoints(const Font& font)
 uint32_t ExpectedNarrowFlags(int32_t iCodePoint)
 {
     static const std::set<int32_t> combining = Expand({{0x3099, 0x309A}});
+    // A table, laid out by hand.
+    // clang-format off
     static const std::set<int32_t> vertical = Expand({
         {0x0610, 0x0615}, {0x061A, 0x061A}, {0x064B, 0x065F}, {0x0670, 0x0670}, {0x06D8, 0x06DC},
         {0x06DF, 0x06E8}, {0x06EA, 0x06ED}, {0x089C, 0x089C}, {0x089E, 0x089E}, {0x08CA, 0x08CC},
@@ -37,6 +39,7 @@ uint32_t ExpectedNarrowFlags(int32_t iCodePoint)
         {0x0773, 0x0774}, {0x0870, 0x0882}, {0xFB50, 0xFB50}, {0xFE81, 0xFE81}, {0xFE83, 0xFE83},
         {0xFE87, 0xFE87}, {0xFE8D, 0xFE8D},
     });
+    // clang-format on
     if (combining.count(iCodePoint))
         return GLYPH_COMBINING;
     if (vertical.count(iCodePoint))

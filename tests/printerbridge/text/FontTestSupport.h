@@ -64,6 +64,8 @@ inline std::set<int32_t> Expand(std::initializer_list<Range> ranges)
 // The 885 code points of the 10, 13 and 18 dot fonts.
 inline const std::set<int32_t>& NarrowCoverage()
 {
+    // A table, laid out by hand.
+    // clang-format off
     static const std::set<int32_t> points = Expand({
         // Latin-1 Supplement
         {0x00A5, 0x00A5}, {0x00A8, 0x00A8}, {0x00B7, 0x00B7},
@@ -100,6 +102,7 @@ inline const std::set<int32_t>& NarrowCoverage()
         {0xFE77, 0xFE77}, {0xFE79, 0xFE79}, {0xFE7B, 0xFE7B}, {0xFE7D, 0xFE7D}, {0xFE7F, 0xFEF8},
         {0xFEFB, 0xFEFC},
     });
+    // clang-format on
     return points;
 }
 
