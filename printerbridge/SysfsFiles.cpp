@@ -61,29 +61,24 @@ bool IsRootHubChild(const std::string& strPath)
 
 bool ReadUsbIdentity(const std::string& strDir, bool bAllNeeded, UsbIdentity& identity, const LogText& log)
 {
-    bool bAll = true;
-    std::string strLine;
-    if (ReadFirstLine(strDir + "/idVendor", strLine)) {
-        identity.lVid = ParseHexId(strLine);
-        log(" lVid: " + std::to_string(identity.lVid));
-    } else if (bAllNeeded) {
+    const auto readId = [&](const char* strFile, const char* strLabel, long& rValue) {
+        std::string strLine;
+        if (!ReadFirstLine(strDir + strFile, strLine))
+            return false;
+        rValue = ParseHexId(strLine);
+        log(strLabel + std::to_string(rValue));
+        return true;
+    };
+    const bool bVendor = readId("/idVendor", " lVid: ", identity.lVid);
+    if (!bVendor && bAllNeeded)
         return false;
-    } else {
-        bAll = false;
-    }
-    if (ReadFirstLine(strDir + "/idProduct", strLine)) {
-        identity.lPid = ParseHexId(strLine);
-        log(" lPid: " + std::to_string(identity.lPid));
-    } else if (bAllNeeded) {
+    const bool bProduct = readId("/idProduct", " lPid: ", identity.lPid);
+    if (!bProduct && bAllNeeded)
         return false;
-    } else {
-        bAll = false;
-    }
-    if (ReadFirstLine(strDir + "/serial", identity.strSerial))
+    const bool bSerial = ReadFirstLine(strDir + "/serial", identity.strSerial);
+    if (bSerial)
         log(" sn: " + identity.strSerial);
-    else
-        bAll = false;
-    return bAll;
+    return bVendor && bProduct && bSerial;
 }
 
 std::string FirstInterfaceBoundTo(const std::string& strDevice, const std::string& strDriver, const LogText& log)

@@ -124,16 +124,6 @@ bool CComPortEth::OnEmptyPass(unsigned long dwMoved, unsigned long dwErr, int)
     return true;
 }
 
-void CComPortEth::OnGivingUp()
-{
-    CCLog::WriteLogP("Write", "There have been %d consecutive write errors, exiting", WriteInPasses::MAX_EMPTY_PASSES);
-}
-
-void CComPortEth::OnPassDone(unsigned long dwMoved, unsigned long dwTotal, unsigned long dwLength)
-{
-    CCLog::WriteLogP("Write", "Bytes written in the last pass %lu, for a total of %lu/%lu", dwMoved, dwTotal, dwLength);
-}
-
 unsigned long CComPortEth::Read(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
 {
     return EthRead(pBuffer, dwMaxCount, dwErr);

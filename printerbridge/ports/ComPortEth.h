@@ -20,9 +20,9 @@
 // Not thread-safe: one port must not be used by two calls at once.
 
 #include "ComPort.h"
-#include "WriteInPasses.h"
+#include "LoggedWritePasses.h"
 
-class CComPortEth : public CComPort, private WriteInPasses::Passes
+class CComPortEth : public CComPort, private LoggedWritePasses
 {
 public:
     static constexpr size_t HOST_SIZE = 256;
@@ -57,8 +57,6 @@ private:
     // Write's passes: each an EthWrite.
     unsigned long WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr) override;
     bool OnEmptyPass(unsigned long dwMoved, unsigned long dwErr, int iInRow) override;
-    void OnGivingUp() override;
-    void OnPassDone(unsigned long dwMoved, unsigned long dwTotal, unsigned long dwLength) override;
 
     int m_iSocket;
     int m_iPort;

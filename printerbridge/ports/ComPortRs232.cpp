@@ -140,16 +140,6 @@ bool CComPortRs232::OnEmptyPass(unsigned long dwMoved, unsigned long dwErr, int)
     return true;
 }
 
-void CComPortRs232::OnGivingUp()
-{
-    CCLog::WriteLogP("Write", "There have been %d consecutive write errors, exiting", WriteInPasses::MAX_EMPTY_PASSES);
-}
-
-void CComPortRs232::OnPassDone(unsigned long dwMoved, unsigned long dwTotal, unsigned long dwLength)
-{
-    CCLog::WriteLogP("Write", "Bytes written in the last pass %lu, for a total of %lu/%lu", dwMoved, dwTotal, dwLength);
-}
-
 unsigned long CComPortRs232::ComWrite(const unsigned char* pBuffer, unsigned long dwCount, unsigned long* dwErr)
 {
     static const char* const kFn = "ComWrite";

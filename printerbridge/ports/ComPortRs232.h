@@ -22,11 +22,11 @@
 
 #include "ComPort.h"
 #include "SerialPortName.h"
-#include "WriteInPasses.h"
+#include "LoggedWritePasses.h"
 
 #include <termios.h>
 
-class CComPortRs232 : public CComPort, private WriteInPasses::Passes
+class CComPortRs232 : public CComPort, private LoggedWritePasses
 {
 public:
     CComPortRs232();
@@ -68,8 +68,6 @@ private:
     // Write's passes: each a ComWrite.
     unsigned long WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr) override;
     bool OnEmptyPass(unsigned long dwMoved, unsigned long dwErr, int iInRow) override;
-    void OnGivingUp() override;
-    void OnPassDone(unsigned long dwMoved, unsigned long dwTotal, unsigned long dwLength) override;
 
     int m_iFd;
     char m_strDevicePath[SerialPortName::PATH_SIZE];
