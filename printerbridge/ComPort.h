@@ -75,8 +75,8 @@ protected:
 
     // A failure, in one line at its site: strReason is logged under strOperation and becomes
     // the last-error text (it may be the last-error text itself, just formatted with
-    // SetLastError); a transfer passes its error flag, which is raised. Returns false, what
-    // a failed set-up operation returns; a failed transfer returns 0 after it.
+    // SetLastError); a transfer passes its error flag, which is raised. Returns false, which
+    // a failed set-up operation returns as it is and a failed transfer as its 0 bytes.
     bool Fail(const char* strOperation, const char* strReason, unsigned long* dwErr = nullptr);
     // As Fail, where the log line says more than the reason, or something else: the line is
     // formatted from pstrLogFormat; a null format logs nothing.

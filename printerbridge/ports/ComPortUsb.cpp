@@ -350,6 +350,7 @@ unsigned long CComPortUsb::Write(const unsigned char* pBuffer, unsigned long dwL
             bFound = InitUSBSN(m_strSerialNumber);
         if (bFound && m_strProductId[0] != '\0' && m_strIndex[0] != '\0')
             bFound = Init(m_strProductId, m_strIndex);
+        // The lines show the flag as it is raised: 1.
         if (!bFound)
             return FailLogging(kName, "Write Error---> error to reinit device", dwErr,
                                "Write Error---> error to reinit device: %s (dwErr = %d)", GetSystemError(), 1);
