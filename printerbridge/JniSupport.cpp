@@ -1,5 +1,6 @@
 #include "JniSupport.h"
 
+#include "CGenericFunctions.h"
 #include "CLog.h"
 #include "ModifiedUtf8.h"
 
@@ -46,6 +47,15 @@ bool TakeStringArgument(JNIEnv* env, const char* strNative, jstring jString, con
         CCLog::WriteLog(strNative, "Exit For Exception");  // the VM left its OutOfMemoryError pending
         return false;
     }
+    return true;
+}
+
+bool TakeUpperCasedArgument(JNIEnv* env, const char* strNative, jstring jString, const char* strNullLogged,
+                            const char* strNullMessage, std::string& strOut)
+{
+    if (!TakeStringArgument(env, strNative, jString, strNullLogged, strNullMessage, strOut))
+        return false;
+    GenericFunctions::ToUpper(strOut.data());
     return true;
 }
 

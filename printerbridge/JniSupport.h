@@ -38,4 +38,9 @@ void FailNullArgument(JNIEnv* env, const char* strNative, const char* strLogged,
 // characters out (its OutOfMemoryError then pending), after logging "Exit For Exception".
 bool TakeStringArgument(JNIEnv* env, const char* strNative, jstring jString, const char* strNullLogged,
                         const char* strNullMessage, std::string& strOut);
+
+// As TakeStringArgument, the copy upper-cased: the natives take serial numbers and host
+// names so.
+bool TakeUpperCasedArgument(JNIEnv* env, const char* strNative, jstring jString, const char* strNullLogged,
+                            const char* strNullMessage, std::string& strOut);
 }  // namespace JniSupport

@@ -1,6 +1,5 @@
 // The open native of the TCP transport.
 
-#include "CGenericFunctions.h"
 #include "CLog.h"
 #include "JniSupport.h"
 #include "OpenPort.h"
@@ -16,9 +15,8 @@ extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenETHERNETD
     CCLog::WriteLog(kNative, "Begin");
 
     std::string strHost;
-    if (!JniSupport::TakeStringArgument(env, kNative, jHost, "ERROR: Host is null!", "Host is null", strHost))
+    if (!JniSupport::TakeUpperCasedArgument(env, kNative, jHost, "ERROR: Host is null!", "Host is null", strHost))
         return 0;
-    GenericFunctions::ToUpper(strHost.data());
     CCLog::WriteLogP(kNative, "Open ETHERNET DEVICE IP:%s PORT:%d", strHost.c_str(), jTcpPort);
 
     const OpenSteps steps{[&](CComPort& port) { return port.Init(strHost.c_str(), jTcpPort); },

@@ -1,6 +1,5 @@
 // The native that opens a USB printer by its serial number.
 
-#include "CGenericFunctions.h"
 #include "CLog.h"
 #include "JniSupport.h"
 #include "OpenPort.h"
@@ -15,10 +14,9 @@ extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenUSBPrinte
     static const char* const kNative = "Java_com_kv_services_nat_nativef_OpenUSBPrinterFromSN";
     CCLog::WriteLog(kNative, "Begin");
     std::string strSerial;
-    if (!JniSupport::TakeStringArgument(env, kNative, jSerial, "ERROR: Serial number is null!",
-                                        "Serial number is null", strSerial))
+    if (!JniSupport::TakeUpperCasedArgument(env, kNative, jSerial, "ERROR: Serial number is null!",
+                                            "Serial number is null", strSerial))
         return 0;
-    GenericFunctions::ToUpper(strSerial.data());
     CCLog::WriteLogP(kNative, "Open USB DEVICE USB SN:%s", strSerial.c_str());
 
     const OpenSteps steps{[&](CComPort& port) { return port.InitUSBSN(strSerial.c_str()); },

@@ -1,7 +1,6 @@
 // The native that finds the tty of a USB printer presenting itself as a virtual COM port.
 // On Linux sysfs answers it (CComPortUsb::FindDevFromVComSN).
 
-#include "CGenericFunctions.h"
 #include "CLog.h"
 #include "JniSupport.h"
 #include "ModifiedUtf8.h"
@@ -21,10 +20,9 @@ extern "C" JNIEXPORT jstring JNICALL Java_com_kv_services_nat_nativef_GetComPort
     static const char* const kNative = "Java_com_kv_services_nat_nativef_GetComPortFromUSBSN";
     CCLog::WriteLog(kNative, "Begin");
     std::string strSerial;
-    if (!JniSupport::TakeStringArgument(env, kNative, jSerial, "ERROR: Serial number is null!",
-                                        "Serial number is null", strSerial))
+    if (!JniSupport::TakeUpperCasedArgument(env, kNative, jSerial, "ERROR: Serial number is null!",
+                                            "Serial number is null", strSerial))
         return nullptr;
-    GenericFunctions::ToUpper(strSerial.data());
     CCLog::WriteLogP(kNative, "Searching USB DEVICE USB SN:%s", strSerial.c_str());
 
     char strDevPath[CComPortUsb::TEXT_SIZE] = "";
