@@ -1,5 +1,7 @@
 #include "ComPort.h"
 
+#include "CLog.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -8,7 +10,8 @@ CComPort::CComPort(long lPortType)
       m_strLastError{},
       m_lTimeoutTX(DEFAULT_TIMEOUT_MS),
       m_lTimeoutRX(DEFAULT_TIMEOUT_MS),
-      m_lMaxPacketSize(DEFAULT_MAX_PACKET_SIZE)
+      m_lMaxPacketSize(DEFAULT_MAX_PACKET_SIZE),
+      m_strSystemError{}
 {
 }
 
@@ -26,10 +29,52 @@ void CComPort::SetTimeoutTX(int) {}
 void CComPort::SetTimeoutRX(int) {}
 unsigned long CComPort::GetTimeoutRX() { return 0; }
 
+void CComPort::ClearLastError()
+{
+    m_strLastError[0] = '\0';
+    m_strSystemError[0] = '\0';
+}
+
 void CComPort::SetLastError(const char* pstrFormat, ...)
 {
     va_list args;
     va_start(args, pstrFormat);
     vsnprintf(m_strLastError, sizeof m_strLastError, pstrFormat, args);
     va_end(args);
+}
+
+const char* CComPort::TakeSystemError(const char* strText)
+{
+    snprintf(m_strSystemError, sizeof m_strSystemError, "%s", strText);
+    return m_strSystemError;
+}
+
+bool CComPort::Fail(const char* strOperation, const char* strReason, unsigned long* dwErr)
+{
+    CCLog::WriteLog(strOperation, strReason);
+    SetReason(strReason, dwErr);
+    return false;
+}
+
+bool CComPort::FailLogging(const char* strOperation, const char* strReason, unsigned long* dwErr,
+                           const char* pstrLogFormat, ...)
+{
+    if (pstrLogFormat != nullptr) {
+        char strLine[LAST_ERROR_SIZE];
+        va_list args;
+        va_start(args, pstrLogFormat);
+        vsnprintf(strLine, sizeof strLine, pstrLogFormat, args);
+        va_end(args);
+        CCLog::WriteLog(strOperation, strLine);
+    }
+    SetReason(strReason, dwErr);
+    return false;
+}
+
+void CComPort::SetReason(const char* strReason, unsigned long* dwErr)
+{
+    if (strReason != m_strLastError)
+        SetLastError("%s", strReason);
+    if (dwErr != nullptr)
+        *dwErr = 1;
 }

@@ -5,11 +5,15 @@
 // Set-up operations (InitUSBSN, Init, Open) return false on failure; transfer operations
 // return the bytes moved and set *dwErr to 1 on a hard failure. Either way the reason is
 // left in m_strLastError, which every transport empties at the start of an operation that
-// can fail. The base versions do nothing and report failure without touching either.
+// can fail, and the system's own words for it, when the system failed, in the system error
+// text. The base versions do nothing and report failure without touching either.
 //
 // A port object is not thread-safe: one port must not be used by two calls at once.
 // Destroying a port releases the object only; the device is closed by Close alone, and
 // Close is safe to call more than once.
+//
+// This header is the one declaration of the port for every system's build: it includes no
+// system header, and each transport turns its system's errors into text itself.
 
 #include <cstddef>
 
@@ -24,6 +28,7 @@ class CComPort
 {
 public:
     static constexpr size_t LAST_ERROR_SIZE = 1024;
+    static constexpr size_t SYSTEM_ERROR_SIZE = 256;
     static constexpr long DEFAULT_TIMEOUT_MS = 1000;
     static constexpr long DEFAULT_MAX_PACKET_SIZE = 1000;
 
@@ -47,18 +52,45 @@ public:
 
     long GetPortType() const { return m_lPortType; }
     const char* GetLastError() const { return m_strLastError; }
+    // What the system said about the failure behind the last-error text ("Broken pipe", or
+    // libusb's "Pipe error"); empty when no system call failed.
+    const char* GetSystemError() const { return m_strSystemError; }
 
 protected:
     explicit CComPort(long lPortType);
 
-    // Empties the last-error text; transports call it when an operation that can fail starts.
-    void ClearLastError() { m_strLastError[0] = '\0'; }
+    // Empties the last-error text and the system error text; transports call it when an
+    // operation that can fail starts.
+    void ClearLastError();
     // Writes a printf-style reason into the last-error text, cut to fit.
     void SetLastError(const char* pstrFormat, ...) __attribute__((format(printf, 2, 3)));
+
+    // Takes the system's text for the calling thread's last OS error (errno on Linux) as the
+    // system error text and returns it: the one place where an OS error becomes text. Call
+    // it right after the call that failed. Each system's code defines it (Linux:
+    // ports/OsError.cpp).
+    const char* TakeOsError();
+    // Takes a library's own text for its failure (libusb's) as the system error text.
+    const char* TakeSystemError(const char* strText);
+
+    // A failure, in one line at its site: strReason is logged under strOperation and becomes
+    // the last-error text (it may be the last-error text itself, just formatted with
+    // SetLastError); a transfer passes its error flag, which is raised. Returns false, which
+    // a failed set-up operation returns as it is and a failed transfer as its 0 bytes.
+    bool Fail(const char* strOperation, const char* strReason, unsigned long* dwErr = nullptr);
+    // As Fail, where the log line says more than the reason, or something else: the line is
+    // formatted from pstrLogFormat; a null format logs nothing.
+    bool FailLogging(const char* strOperation, const char* strReason, unsigned long* dwErr, const char* pstrLogFormat,
+                     ...) __attribute__((format(printf, 5, 6)));
 
     long m_lPortType;
     char m_strLastError[LAST_ERROR_SIZE];
     long m_lTimeoutTX;
     long m_lTimeoutRX;
     long m_lMaxPacketSize;
+
+private:
+    void SetReason(const char* strReason, unsigned long* dwErr);
+
+    char m_strSystemError[SYSTEM_ERROR_SIZE];
 };

@@ -4,11 +4,9 @@
 #include "CLog.h"
 #include "JniSupport.h"
 #include "OpenPort.h"
-#include "ports/ComPortRs232.h"
+#include "PortFactory.h"
+#include "com_kv_services_nat_nativef.h"
 
-#include <jni.h>
-
-#include <memory>
 #include <string>
 
 namespace
@@ -27,17 +25,10 @@ jint OpenRs232(JNIEnv* env, const char* strNative, const SerialOpenRequest& requ
 {
     CCLog::WriteLog(strNative, "Begin");
 
-    if (request.jPort == nullptr) {
-        CCLog::WriteLog(strNative, "ERROR: Port name is null!");
-        JniSupport::ThrowNullPointerException(env, "Port name is null");
-        CCLog::WriteLog(strNative, "Exit For Exception");
-        return 0;
-    }
     std::string strPort;
-    if (!JniSupport::CopyString(env, request.jPort, strPort)) {
-        CCLog::WriteLog(strNative, "Exit For Exception");  // the VM left its OutOfMemoryError pending
+    if (!JniSupport::TakeStringArgument(env, strNative, request.jPort, "ERROR: Port name is null!", "Port name is null",
+                                        strPort))
         return 0;
-    }
     const short wVirtualPort = JniSupport::IsTrue(request.jVirtualPort) ? 1 : 0;
 
     if (request.bLogSettings)
@@ -54,11 +45,11 @@ jint OpenRs232(JNIEnv* env, const char* strNative, const SerialOpenRequest& requ
                              request.jSettings);
         },
         "ERROR: Init Port Error", false, "ERROR: Open Port Error"};
-    return OpenPort(env, strNative, std::make_unique<CComPortRs232>(), steps);
+    return OpenPort(env, strNative, PortFactory::NewSerialPort(), steps);
 }
 }  // namespace
 
-extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenRS232Device(JNIEnv* env, jobject, jstring jPort,
+extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenRS232Device(JNIEnv* env, jclass, jstring jPort,
                                                                                   jint jBaudrate, jobject,
                                                                                   jint jFlowControl,
                                                                                   jboolean jVirtualPort)
@@ -68,7 +59,7 @@ extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenRS232Devi
 }
 
 extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenRS232DeviceWithSettings(
-    JNIEnv* env, jobject, jstring jPort, jint jBaudrate, jobject, jint jFlowControl, jboolean jVirtualPort,
+    JNIEnv* env, jclass, jstring jPort, jint jBaudrate, jobject, jint jFlowControl, jboolean jVirtualPort,
     jint jSettings)
 {
     return OpenRs232(env, "Java_com_kv_services_nat_nativef_OpenRS232DeviceWithSettings",

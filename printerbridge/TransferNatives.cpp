@@ -7,21 +7,13 @@
 #include "CLog.h"
 #include "JniSupport.h"
 #include "PortLookup.h"
-
-#include <jni.h>
+#include "com_kv_services_nat_nativef.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 namespace
 {
-void ThrowAndExit(JNIEnv* env, const char* strNative, const char* strMessage)
-{
-    JniSupport::ThrowException(env, strMessage);
-    CCLog::WriteLog(strNative, "Exit For Exception");
-}
 
 // The answer as Java ints 0 to 255, copied in small runs so that no second copy of a
 // large answer is needed. Null, with the reason logged and thrown, when the VM cannot
@@ -33,8 +25,7 @@ jintArray ToJavaInts(JNIEnv* env, const char* strNative, const std::vector<unsig
         // The VM's OutOfMemoryError gives way to the exception the callers know.
         if (env->ExceptionCheck())
             env->ExceptionClear();
-        CCLog::WriteLog(strNative, "ERROR: Creation Out Buffer!");
-        ThrowAndExit(env, strNative, "ERROR: Creation Out Buffer!");
+        JniSupport::FailNative(env, strNative, "ERROR: Creation Out Buffer!", "ERROR: Creation Out Buffer!");
         return nullptr;
     }
     jint run[256];
@@ -48,15 +39,13 @@ jintArray ToJavaInts(JNIEnv* env, const char* strNative, const std::vector<unsig
 }
 }  // namespace
 
-extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_WriteToDevice(JNIEnv* env, jobject, jint jPortId,
+extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_WriteToDevice(JNIEnv* env, jclass, jint jPortId,
                                                                                  jbyteArray jData)
 {
     static const char* const kNative = "Java_com_kv_services_nat_nativef_WriteToDevice";
     CCLog::WriteLog(kNative, "Begin");
     if (jData == nullptr) {
-        CCLog::WriteLog(kNative, "ERROR: Buffer to Write is null!");
-        JniSupport::ThrowNullPointerException(env, "Buffer to Write is null");
-        CCLog::WriteLog(kNative, "Exit For Exception");
+        JniSupport::FailNullArgument(env, kNative, "ERROR: Buffer to Write is null!", "Buffer to Write is null");
         return 0;
     }
     const jsize n = env->GetArrayLength(jData);
@@ -70,7 +59,7 @@ extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_WriteToDevice
         return 0;
     }
     const unsigned char* pBytes = reinterpret_cast<const unsigned char*>(pElements);
-    CCLog::WriteLogData(kNative, "Buffer to Write:", pBytes, static_cast<unsigned long>(n), 1);
+    CCLog::WriteLogData(kNative, "Buffer to Write:", pBytes, static_cast<unsigned long>(n), LOG_DATA_SENT);
 
     unsigned long dwErr = 0;
     CCLog::WriteLogP(kNative, "Port ID:%d", jPortId);
@@ -80,17 +69,14 @@ extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_WriteToDevice
         return 0;
     }
     const unsigned long w = pPort->Write(pBytes, static_cast<unsigned long>(n), &dwErr);
-    const int iWriteError = errno;
     env->ReleaseByteArrayElements(jData, pElements, JNI_ABORT);
 
     if (dwErr != 0 || w != static_cast<unsigned long>(n)) {
-        if (dwErr != 0)
-            CCLog::WriteLogP(kNative, "ERROR: Write Error1(%d/%d)(%s)!", static_cast<int>(w), n, pPort->GetLastError());
-        else
-            CCLog::WriteLogP(kNative, "ERROR: Write Error2(%d/%d)(%s)!", static_cast<int>(w), n, pPort->GetLastError());
-        char strErrno[256];
-        CCLog::WriteLogP(kNative, "Write error: %s", strerror_r(iWriteError, strErrno, sizeof strErrno));
-        ThrowAndExit(env, kNative, pPort->GetLastError());
+        // Error1: the transport reported a failure; Error2: it moved another count.
+        CCLog::WriteLogP(kNative, "ERROR: Write Error%d(%d/%d)(%s)!", dwErr != 0 ? 1 : 2, static_cast<int>(w), n,
+                         pPort->GetLastError());
+        CCLog::WriteLogP(kNative, "Write error: %s", pPort->GetSystemError());
+        JniSupport::FailNative(env, kNative, nullptr, pPort->GetLastError());
         pPort->Close();
         return 0;
     }
@@ -98,7 +84,7 @@ extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_WriteToDevice
     return static_cast<jint>(w);
 }
 
-extern "C" JNIEXPORT jintArray JNICALL Java_com_kv_services_nat_nativef_ReadFromDevice(JNIEnv* env, jobject,
+extern "C" JNIEXPORT jintArray JNICALL Java_com_kv_services_nat_nativef_ReadFromDevice(JNIEnv* env, jclass,
                                                                                        jint jPortId, jint jExpected)
 {
     static const char* const kNative = "Java_com_kv_services_nat_nativef_ReadFromDevice";
@@ -111,12 +97,11 @@ extern "C" JNIEXPORT jintArray JNICALL Java_com_kv_services_nat_nativef_ReadFrom
     std::vector<unsigned char> answer;
     switch (CollectAnswer(kNative, *pPort, jExpected, GenericFunctions::GetTickCount, answer)) {
     case AnswerResult::ReadFailed:
-        ThrowAndExit(env, kNative, pPort->GetLastError());
+        JniSupport::FailNative(env, kNative, nullptr, pPort->GetLastError());
         pPort->Close();  // the bytes received so far are dropped
         return nullptr;
     case AnswerResult::NoMemory:
-        CCLog::WriteLog(kNative, "ERROR: Creation Out Buffer!");
-        ThrowAndExit(env, kNative, "ERROR: Creation Out Buffer!");
+        JniSupport::FailNative(env, kNative, "ERROR: Creation Out Buffer!", "ERROR: Creation Out Buffer!");
         return nullptr;
     case AnswerResult::Complete:
         break;
@@ -124,12 +109,11 @@ extern "C" JNIEXPORT jintArray JNICALL Java_com_kv_services_nat_nativef_ReadFrom
 
     CCLog::WriteLogP(kNative, "Read %d Bytes", static_cast<int>(answer.size()));
     if (answer.empty()) {
-        CCLog::WriteLog(kNative, "ERROR: No Read Data!");
-        ThrowAndExit(env, kNative, "ERROR: No Read Data!");
+        JniSupport::FailNative(env, kNative, "ERROR: No Read Data!", "ERROR: No Read Data!");
         pPort->Close();
         return nullptr;
     }
-    CCLog::WriteLogData(kNative, "Read Bytes:", answer.data(), answer.size(), 2);
+    CCLog::WriteLogData(kNative, "Read Bytes:", answer.data(), answer.size(), LOG_DATA_RECEIVED);
 
     jintArray jAnswer = ToJavaInts(env, kNative, answer);
     if (jAnswer == nullptr)

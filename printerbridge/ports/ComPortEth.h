@@ -13,17 +13,23 @@
 // text and leave the socket as it is. A connection attempt that fails waits for Close.
 //
 // Every Close waits 2 seconds between shutting the socket down and closing it, whether or
-// not a connection exists. Not thread-safe: one port must not be used by two calls at once.
+// not a connection exists. Tests that are not about that pause shorten it through the
+// environment variable named by CLOSE_WAIT_VARIABLE (a number of milliseconds from 0 to
+// 2000; anything else leaves the 2 seconds).
+//
+// Not thread-safe: one port must not be used by two calls at once.
 
 #include "ComPort.h"
+#include "LoggedWritePasses.h"
 
-class CComPortEth : public CComPort
+class CComPortEth : public CComPort, private LoggedWritePasses
 {
 public:
     static constexpr size_t HOST_SIZE = 256;
     static constexpr int DEFAULT_TCP_PORT = 9100;
     static constexpr int CONNECT_WAIT_MS = 5000;
     static constexpr unsigned CLOSE_WAIT_MS = 2000;
+    static constexpr const char* CLOSE_WAIT_VARIABLE = "PRINTERBRIDGE_TCP_CLOSE_PAUSE_MS";
 
     CComPortEth();
 
@@ -44,9 +50,16 @@ private:
     bool Connect();
     unsigned long EthWrite(const unsigned char* pBuffer, unsigned long dwCount, unsigned long* dwErr);
     unsigned long EthRead(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr);
-    bool FailOpenPort(const char* strReason);
+    // Logs and keeps the reason (with bOsError also the system's text for errno), closes,
+    // returns false.
+    bool FailOpenPort(const char* strReason, bool bOsError = false);
+
+    // Write's passes: each an EthWrite.
+    unsigned long WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr) override;
+    bool OnEmptyPass(unsigned long dwMoved, unsigned long dwErr, int iInRow) override;
 
     int m_iSocket;
     int m_iPort;
     char m_strHost[HOST_SIZE];
+    unsigned m_dwCloseWaitMs;
 };

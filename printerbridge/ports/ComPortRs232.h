@@ -22,10 +22,11 @@
 
 #include "ComPort.h"
 #include "SerialPortName.h"
+#include "LoggedWritePasses.h"
 
 #include <termios.h>
 
-class CComPortRs232 : public CComPort
+class CComPortRs232 : public CComPort, private LoggedWritePasses
 {
 public:
     CComPortRs232();
@@ -50,8 +51,6 @@ public:
     static constexpr int LONG_ANSWER_BYTES = 7;
     // ... and the read waits this long for the rest of it.
     static constexpr int LONG_ANSWER_PAUSE_MS = 80;
-    // Write gives up after this many failed passes in a row.
-    static constexpr int MAX_CONSECUTIVE_WRITE_FAILURES = 3;
 
 private:
     bool OpenPort();
@@ -65,6 +64,10 @@ private:
     bool get_dsr(int iFd);
     bool IsModemLineSet(int iFd, int iLine, const char* strCaller);
     bool ChecksDsr() const { return (m_iComSettings & SETTINGS_NO_DSR_CHECK) == 0; }
+
+    // Write's passes: each a ComWrite.
+    unsigned long WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr) override;
+    bool OnEmptyPass(unsigned long dwMoved, unsigned long dwErr, int iInRow) override;
 
     int m_iFd;
     char m_strDevicePath[SerialPortName::PATH_SIZE];

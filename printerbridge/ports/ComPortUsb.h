@@ -18,6 +18,7 @@
 // used at the same time.
 
 #include "ComPort.h"
+#include "WriteInPasses.h"
 
 #include <cstddef>
 #include <string>
@@ -26,7 +27,7 @@ struct libusb_device;
 struct libusb_device_descriptor;
 struct libusb_device_handle;
 
-class CComPortUsb : public CComPort
+class CComPortUsb : public CComPort, private WriteInPasses::Passes
 {
 public:
     // Size of the stored texts and of the device-path buffer of FindDevFromVComSN.
@@ -82,7 +83,8 @@ private:
     // closed again.
     bool OpenAndReadSerial(libusb_device* pDevice, const libusb_device_descriptor& desc, const char* strCaller,
                            const char* strOpenFailure, std::string& strSerial);
-    bool TakeContext();
+    // Takes the port's use of the default context unless it holds one; libusb's result.
+    int TakeContext();
     void GiveBackContext();
     void FreeDeviceList();
     // Lets go of the device a new search replaces: a claimed one is closed like ClosePort.
@@ -91,6 +93,13 @@ private:
     bool TakeEndpoints(libusb_device* pDevice, const char* strCaller);
     bool DetachKernelDriver(const char* strCaller);
     bool StoreText(char (&strField)[TEXT_SIZE], const char* strText, const char* strCaller, const char* strWhat);
+    // libusb's text for its result code, taken as the system error text.
+    const char* TakeLibusbError(int iResult);
+    void NoteNoMatch();
+
+    // Write's passes: each a UsbWrite.
+    unsigned long WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr) override;
+    bool OnEmptyPass(unsigned long dwMoved, unsigned long dwErr, int iInRow) override;
 
     bool m_bOpened;
     char m_strProductId[TEXT_SIZE];

@@ -11,7 +11,7 @@ Readiness WaitFor(int iFd, short sEvents, int iTimeoutMs)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(iTimeoutMs);
-    struct pollfd pfd {};
+    pollfd pfd{};
     pfd.fd = iFd;
     pfd.events = sEvents;
     int iLeftMs = iTimeoutMs;

@@ -3,13 +3,13 @@
 #include "CLog.h"
 #include "FakeJni.h"
 #include "LogTestSupport.h"
+#include "LoadHooks.h"
 #include "PortTable.h"
 #include "ScriptedPort.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-extern "C" void printerbridge_load();
 
 namespace
 {

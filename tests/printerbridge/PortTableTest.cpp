@@ -1,3 +1,4 @@
+#include "LoadHooks.h"
 #include "PortTable.h"
 
 #include "ScriptedPort.h"
@@ -8,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-extern "C" void printerbridge_load();
 
 namespace
 {

@@ -4,15 +4,14 @@
 #include "CLog.h"
 #include "FakeJni.h"
 #include "LogTestSupport.h"
+#include "LoadHooks.h"
 #include "PortTable.h"
 #include "QueuedPort.h"
 #include "TempDir.h"
+#include "com_kv_services_nat_nativef.h"
 
 #include <gtest/gtest.h>
 
-extern "C" void printerbridge_load();
-extern "C" jint JNICALL Java_com_kv_services_nat_nativef_WriteToDevice(JNIEnv*, jobject, jint, jbyteArray);
-extern "C" jintArray JNICALL Java_com_kv_services_nat_nativef_ReadFromDevice(JNIEnv*, jobject, jint, jint);
 
 namespace
 {

@@ -3,6 +3,8 @@
 #include "PortTable.h"
 #include "UmockdevText.h"
 #include "ports/UsbLogFixture.h"
+#include "com_kv_services_nat_nativef.h"
+#include "LoadHooks.h"
 
 #include <jni.h>
 
@@ -13,15 +15,6 @@ using usbtest::EmulatedUsbDevice;
 using usbtest::Usbfs;
 using usbtest::UsbTestbed;
 
-extern "C" {
-void printerbridge_load();
-JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenUSBPrinterFromSN(JNIEnv*, jobject, jstring);
-JNIEXPORT jstring JNICALL Java_com_kv_services_nat_nativef_GetComPortFromUSBSN(JNIEnv*, jobject, jstring);
-JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_WriteToDevice(JNIEnv*, jobject, jint, jbyteArray);
-JNIEXPORT jintArray JNICALL Java_com_kv_services_nat_nativef_ReadFromDevice(JNIEnv*, jobject, jint, jint);
-JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_SetTimeoutRX(JNIEnv*, jobject, jint, jint);
-JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_CloseDevice(JNIEnv*, jobject, jint);
-}
 
 namespace
 {

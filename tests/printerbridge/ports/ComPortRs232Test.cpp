@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
-#include <regex>
 
 namespace
 {
@@ -57,7 +56,7 @@ protected:
 
     static struct termios LineSettings(const EmulatedSerialPort& line)
     {
-        struct termios tio {};
+        termios tio{};
         EXPECT_EQ(tcgetattr(line.LineFd(), &tio), 0);
         return tio;
     }
@@ -254,11 +253,15 @@ TEST_F(ComPortRs232Test, WriteOf1000BytesAt9600GoesInPassesOf480_480_40)
 
 TEST_F(ComPortRs232Test, CtsAbsentForTheWholeTimeoutFailsThreePassesThenGivesUp)
 {
+    // T / 50 tries of CTS per pass: 4 at this time-out (20 at the default of 1000 ms).
+    constexpr int kTimeoutMs = 200;
+    constexpr int kCtsTries = kTimeoutMs / CComPortRs232::CTS_POLL_MS;
     auto pPort = OpenPort("COM1", 9600);
+    pPort->SetTimeoutTX(kTimeoutMs);
     m_ttyS0.SetModemLines(TIOCM_DSR);
     const Clock::time_point start = Clock::now();
     const Transfer t = Write(*pPort, Pattern(10));
-    EXPECT_GE(MsSince(start), 3 * 20 * CComPortRs232::CTS_POLL_MS);
+    EXPECT_GE(MsSince(start), 3 * kCtsTries * CComPortRs232::CTS_POLL_MS);
     EXPECT_EQ(t.dwCount, 0u);
     EXPECT_EQ(t.dwErr, 1u);
     EXPECT_STREQ(pPort->GetLastError(), "Write Error---> error while writing to device");
@@ -267,20 +270,15 @@ TEST_F(ComPortRs232Test, CtsAbsentForTheWholeTimeoutFailsThreePassesThenGivesUp)
     std::vector<std::string> expected;
     for (int iPass = 0; iPass < 3; ++iPass) {
         expected.push_back("[ComWrite]DSR 1");
-        expected.insert(expected.end(), 20, "[ComWrite]Waiting CTS...");
+        expected.insert(expected.end(), kCtsTries, "[ComWrite]Waiting CTS...");
         expected.push_back("[ComWrite]Write / Timeout Error (CTS 0)");
-        expected.push_back("Write Error. Written 0 additional bytes.");
+        // No system call failed, so the line names no system error.
+        expected.push_back("[Write]Write Error. Written 0 additional bytes. Error:  (dwErr = 1)");
         if (iPass < 2)
             expected.push_back("[Write]Bytes written in the last pass 0, for a total of 0/10");
     }
     expected.push_back("[Write]There have been 3 consecutive write errors, exiting");
-    // The failure line carries the system's text for whatever errno holds; only its frame is pinned.
-    static const std::regex failedPass(R"(\[Write\]Write Error\. Written 0 additional bytes\. Error: .* \(dwErr = 1\))");
-    std::vector<std::string> lines = LogLines();
-    for (std::string& line : lines)
-        if (std::regex_match(line, failedPass))
-            line = "Write Error. Written 0 additional bytes.";
-    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(LogLines(), expected);
     pPort->Close();
 }
 

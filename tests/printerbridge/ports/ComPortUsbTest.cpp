@@ -190,7 +190,9 @@ TEST_F(ComPortUsbTest, FailedChunkClosesThePortAndTheNextWriteReconnectsAndResen
     EXPECT_EQ(Write(port, data, dwErr), 0u);
     EXPECT_EQ(dwErr, 1u);
     EXPECT_STREQ(port.GetLastError(), "Write Error");
-    EXPECT_TRUE(LoggedStartingWith("[UsbWrite]Write Error: "));
+    // libusb's own words, not errno's: libusb calls do not set errno.
+    EXPECT_TRUE(LoggedStartingWith("[UsbWrite]Write Error: Pipe error (iError = Pipe error)"));
+    EXPECT_STREQ(port.GetSystemError(), "Pipe error");
     EXPECT_FALSE(printer.IsClaimed(0));
     EXPECT_EQ(printer.OpenNodes(), 0);
     EXPECT_FALSE(UsbTestbed::LibusbEventThreadRunning());
@@ -413,7 +415,7 @@ TEST_F(ComPortUsbTest, RefusedClaimClosesTheHandle)
     ASSERT_TRUE(port.InitUSBSN("BUSY"));
     EXPECT_FALSE(port.Open());
     EXPECT_STREQ(port.GetLastError(), "libusb_claim_interface error");
-    EXPECT_TRUE(LoggedStartingWith("[Open]libusb_claim_interface error: "));
+    EXPECT_TRUE(LoggedStartingWith("[Open]libusb_claim_interface error: Resource busy"));
     EXPECT_EQ(printer.OpenNodes(), 0);
     port.Close();
     EXPECT_FALSE(UsbTestbed::LibusbEventThreadRunning());
@@ -431,7 +433,8 @@ TEST_F(ComPortUsbTest, AbsentPrinterIsReportedWithTheSerialNumberAsData)
         CComPortUsb port;
         EXPECT_FALSE(port.InitUSBSN(strSerial.c_str()));
         const std::string strExpected = "Couldn't find the device with SN=" + strSerial + ": ";
-        EXPECT_EQ(std::string(port.GetLastError()).rfind(strExpected, 0), 0u) << port.GetLastError();
+        // The reason is libusb's for the last device that failed: the one without a serial.
+        EXPECT_EQ(port.GetLastError(), strExpected + "Invalid parameter");
         EXPECT_TRUE(LoggedStartingWith("[InitUSBSN]First attempt to find device with SN=" + strSerial + " failed: "));
         EXPECT_TRUE(LoggedStartingWith("[InitUSBSN]" + strExpected));
         EXPECT_TRUE(LoggedStartingWith("[FindDeviceSN]Coudn't get serial string: "));
@@ -441,6 +444,16 @@ TEST_F(ComPortUsbTest, AbsentPrinterIsReportedWithTheSerialNumberAsData)
         port.Close();
         EXPECT_FALSE(UsbTestbed::LibusbEventThreadRunning());
     }
+}
+
+TEST_F(ComPortUsbTest, SearchWithoutAFailingDeviceReportsLibusbsNotFound)
+{
+    m_bus.AddDevice(Printer("OTHER"));
+    CComPortUsb port;
+    EXPECT_FALSE(port.InitUSBSN("NOPE"));
+    EXPECT_STREQ(port.GetLastError(), "Couldn't find the device with SN=NOPE: Entity not found");
+    EXPECT_TRUE(Logged("[InitUSBSN]First attempt to find device with SN=NOPE failed: Entity not found"));
+    port.Close();
 }
 
 TEST_F(ComPortUsbTest, DeviceThatCannotCarryAPrintJobIsPassedOver)

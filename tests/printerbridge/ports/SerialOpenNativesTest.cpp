@@ -1,14 +1,11 @@
 #include "FakeJni.h"
+#include "LoadHooks.h"
 #include "PortTable.h"
 #include "SerialLineFixture.h"
+#include "com_kv_services_nat_nativef.h"
 
 #include <jni.h>
 
-extern "C" void printerbridge_load();
-extern "C" jint JNICALL Java_com_kv_services_nat_nativef_OpenRS232Device(JNIEnv*, jobject, jstring, jint, jobject, jint,
-                                                                         jboolean);
-extern "C" jint JNICALL Java_com_kv_services_nat_nativef_OpenRS232DeviceWithSettings(JNIEnv*, jobject, jstring, jint,
-                                                                                     jobject, jint, jboolean, jint);
 
 namespace
 {
