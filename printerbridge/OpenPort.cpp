@@ -29,7 +29,7 @@ jint OpenPort(JNIEnv* env, const char* strNative, std::unique_ptr<CComPort> pPor
         return 0;
     }
 
-    int iPortId = PortTable::Register(pPort.get());
+    const int iPortId = PortTable::Register(pPort);
     if (iPortId == PortTable::NO_SLOT) {
         CCLog::WriteLog(strNative, PORT_TABLE_FULL_ERROR);
         JniSupport::ThrowException(env, PORT_TABLE_FULL_ERROR);
@@ -37,7 +37,6 @@ jint OpenPort(JNIEnv* env, const char* strNative, std::unique_ptr<CComPort> pPor
         pPort->Close();
         return 0;
     }
-    pPort.release();  // the table owns the port until CloseDevice
     CCLog::WriteLogP(strNative, "Genereted NEW Port ID:%d", iPortId);
     CCLog::WriteLog(strNative, "End");
     return iPortId;

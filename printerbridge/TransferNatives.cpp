@@ -74,8 +74,8 @@ extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_WriteToDevice
 
     unsigned long dwErr = 0;
     CCLog::WriteLogP(kNative, "Port ID:%d", jPortId);
-    CComPort* pPort = LookupPort(kNative, jPortId);
-    if (pPort == nullptr) {
+    PortTable::PortCall pPort = UsePort(kNative, jPortId);
+    if (!pPort) {
         env->ReleaseByteArrayElements(jData, pElements, JNI_ABORT);
         return 0;
     }
@@ -91,7 +91,7 @@ extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_WriteToDevice
         char strErrno[256];
         CCLog::WriteLogP(kNative, "Write error: %s", strerror_r(iWriteError, strErrno, sizeof strErrno));
         ThrowAndExit(env, kNative, pPort->GetLastError());
-        pPort->Close();
+        pPort.CloseAfterFailure();
         return 0;
     }
     CCLog::WriteLog(kNative, "End");
@@ -104,15 +104,15 @@ extern "C" JNIEXPORT jintArray JNICALL Java_com_kv_services_nat_nativef_ReadFrom
     static const char* const kNative = "Java_com_kv_services_nat_nativef_ReadFromDevice";
     CCLog::WriteLogP(kNative, "Answer Size Expected: %d", jExpected);
     CCLog::WriteLogP(kNative, "Port ID:%d", jPortId);
-    CComPort* pPort = LookupPort(kNative, jPortId);
-    if (pPort == nullptr)
+    PortTable::PortCall pPort = UsePort(kNative, jPortId);
+    if (!pPort)
         return nullptr;
 
     std::vector<unsigned char> answer;
     switch (CollectAnswer(kNative, *pPort, jExpected, GenericFunctions::GetTickCount, answer)) {
     case AnswerResult::ReadFailed:
         ThrowAndExit(env, kNative, pPort->GetLastError());
-        pPort->Close();  // the bytes received so far are dropped
+        pPort.CloseAfterFailure();  // the bytes received so far are dropped
         return nullptr;
     case AnswerResult::NoMemory:
         CCLog::WriteLog(kNative, "ERROR: Creation Out Buffer!");
@@ -126,7 +126,7 @@ extern "C" JNIEXPORT jintArray JNICALL Java_com_kv_services_nat_nativef_ReadFrom
     if (answer.empty()) {
         CCLog::WriteLog(kNative, "ERROR: No Read Data!");
         ThrowAndExit(env, kNative, "ERROR: No Read Data!");
-        pPort->Close();
+        pPort.CloseAfterFailure();
         return nullptr;
     }
     CCLog::WriteLogData(kNative, "Read Bytes:", answer.data(), answer.size(), 2);
