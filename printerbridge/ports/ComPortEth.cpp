@@ -19,9 +19,12 @@ namespace
 {
 constexpr int MAX_CONSECUTIVE_WRITE_FAILURES = 3;
 
+// A negative time-out means no limit, which the socket spells as an interval of zero.
 struct timeval ToTimeval(long lMilliseconds)
 {
     struct timeval tv {};
+    if (lMilliseconds < 0)
+        return tv;
     tv.tv_sec = lMilliseconds / 1000;
     tv.tv_usec = (lMilliseconds % 1000) * 1000;
     return tv;
@@ -72,7 +75,15 @@ bool SetBlocking(int iSocket, bool bBlocking, const char*& rstrError)
 }
 }  // namespace
 
-CComPortEth::CComPortEth() : CComPort(PORT_TYPE_TCP), m_iSocket(-1), m_iPort(DEFAULT_TCP_PORT), m_strHost{} {}
+CComPortEth::CComPortEth()
+    : CComPort(PORT_TYPE_TCP),
+      m_iSocket(-1),
+      m_iPort(DEFAULT_TCP_PORT),
+      m_strHost{},
+      m_bAborted(false),
+      m_bStreamEnded(false)
+{
+}
 
 bool CComPortEth::Init(const char* strHost, int iTcpPort)
 {
@@ -101,13 +112,45 @@ bool CComPortEth::Close()
 {
     // The pause between shutdown and close gives the printer time to take the last bytes
     // before the socket goes away.
+    const int iSocket = m_iSocket;
+    if (iSocket != -1)
+        shutdown(iSocket, SHUT_RDWR);
+    std::this_thread::sleep_for(std::chrono::milliseconds(CLOSE_WAIT_MS));
+    SetSocket(-1);
+    if (iSocket != -1)
+        close(iSocket);
+    return true;
+}
+
+void CComPortEth::AbortTransfers()
+{
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    m_bAborted = true;
     if (m_iSocket != -1)
         shutdown(m_iSocket, SHUT_RDWR);
-    std::this_thread::sleep_for(std::chrono::milliseconds(CLOSE_WAIT_MS));
-    if (m_iSocket != -1)
-        close(m_iSocket);
-    m_iSocket = -1;
-    return true;
+}
+
+bool CComPortEth::StreamEnded() { return m_bStreamEnded; }
+
+void CComPortEth::SetSocket(int iSocket)
+{
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    m_iSocket = iSocket;
+}
+
+void CComPortEth::DropConnection()
+{
+    const int iSocket = m_iSocket;
+    SetSocket(-1);
+    close(iSocket);
+}
+
+unsigned long CComPortEth::FailAborted(const char* strOperation, unsigned long* dwErr)
+{
+    CCLog::WriteLog(strOperation, TRANSFER_ABORTED);
+    SetLastError("%s", TRANSFER_ABORTED);
+    *dwErr = 1;
+    return 0;
 }
 
 unsigned long CComPortEth::Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr)
@@ -119,6 +162,8 @@ unsigned long CComPortEth::Write(const unsigned char* pBuffer, unsigned long dwL
         const unsigned long dwMax = static_cast<unsigned long>(m_lMaxPacketSize);
         const unsigned long dwChunk = dwLength - dwSent < dwMax ? dwLength - dwSent : dwMax;
         const unsigned long r = EthWrite(pBuffer + dwSent, dwChunk, dwErr);
+        if (*dwErr != 0 && m_bAborted)
+            return dwSent;  // no pass can go through any more
         if (*dwErr != 0) {
             const int iSendError = errno;
             ++iFailures;
@@ -149,9 +194,9 @@ void CComPortEth::CleanTX() {}
 
 void CComPortEth::CleanRX() {}
 
-void CComPortEth::SetTimeoutTX(int iMilliseconds) { m_lTimeoutTX = iMilliseconds < 0 ? 0 : iMilliseconds; }
+void CComPortEth::SetTimeoutTX(int iMilliseconds) { m_lTimeoutTX = iMilliseconds; }
 
-void CComPortEth::SetTimeoutRX(int iMilliseconds) { m_lTimeoutRX = iMilliseconds < 0 ? 0 : iMilliseconds; }
+void CComPortEth::SetTimeoutRX(int iMilliseconds) { m_lTimeoutRX = iMilliseconds; }
 
 unsigned long CComPortEth::GetTimeoutRX() { return static_cast<unsigned long>(m_lTimeoutRX); }
 
@@ -165,9 +210,20 @@ bool CComPortEth::OpenPort()
 
 bool CComPortEth::Connect()
 {
-    m_iSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_iSocket == -1)
+    const int iSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (iSocket == -1)
         return FailOpenPort("Error to create new socket");
+    {
+        // Checked under the lock that AbortTransfers takes: either it sees this socket and
+        // shuts it down, or this sees that it came first and connects nothing.
+        std::lock_guard<std::mutex> lock(m_socketLock);
+        if (m_bAborted) {
+            close(iSocket);
+            SetLastError("%s", TRANSFER_ABORTED);
+            return false;
+        }
+        m_iSocket = iSocket;
+    }
 
     struct sockaddr_in address {};
     address.sin_family = AF_INET;
@@ -185,6 +241,8 @@ bool CComPortEth::Connect()
             return FailOpenPort("Error to connect socket");
         if (!WaitWritable(m_iSocket, CONNECT_WAIT_MS))
             return FailOpenPort("Timeout or error()");
+        if (m_bAborted)
+            return FailOpenPort(TRANSFER_ABORTED);  // the shutdown ended the wait
         int iPending = 0;
         socklen_t len = sizeof iPending;
         if (getsockopt(m_iSocket, SOL_SOCKET, SO_ERROR, &iPending, &len) != 0 || iPending != 0)
@@ -211,6 +269,8 @@ bool CComPortEth::FailOpenPort(const char* strReason)
 
 unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long dwCount, unsigned long* dwErr)
 {
+    if (m_bAborted)
+        return FailAborted("EthWrite", dwErr);
     if (!OpenPort()) {
         CCLog::WriteLog("EthWrite", "Open Error (Device Error)");
         SetLastError("Open Error (Device Error)");
@@ -223,6 +283,8 @@ unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long 
     while (r < 0 && errno == EINTR);
     const int iSendError = errno;
     CCLog::WriteLogP("EthWrite", "send iResult = %d", static_cast<int>(r));
+    if (m_bAborted)
+        return FailAborted("EthWrite", dwErr);
     if (r >= 0)
         return static_cast<unsigned long>(r);
     CCLog::WriteLog("EthWrite", "Write Error (Device Error)");
@@ -234,6 +296,9 @@ unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long 
 
 unsigned long CComPortEth::EthRead(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
 {
+    m_bStreamEnded = false;
+    if (m_bAborted)
+        return FailAborted("EthRead", dwErr);
     if (!OpenPort()) {
         CCLog::WriteLog("EthRead", "Open Error (Device Error)");
         SetLastError("Open Error (Device Error)");
@@ -244,8 +309,19 @@ unsigned long CComPortEth::EthRead(unsigned char* pBuffer, unsigned long dwMaxCo
     do
         r = recv(m_iSocket, pBuffer, dwMaxCount, 0);
     while (r < 0 && errno == EINTR);
-    if (r >= 0)
-        return static_cast<unsigned long>(r);  // 0: the printer closed the connection
+    if (m_bAborted)
+        return FailAborted("EthRead", dwErr);  // the shutdown ended the receive
+    if (r > 0)
+        return static_cast<unsigned long>(r);
+    if (r == 0 && dwMaxCount > 0) {
+        // Every further receive on this connection would return nothing at once.
+        CCLog::WriteLog("EthRead", "Read End: the printer closed the connection");
+        DropConnection();
+        m_bStreamEnded = true;
+        return 0;
+    }
+    if (r == 0)
+        return 0;
     const int iReceiveError = errno;
     CCLog::WriteLog("EthRead", "Read Error (Device Error)");
     SetLastError("Read Error (Device Error)");
