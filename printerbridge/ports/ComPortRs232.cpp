@@ -3,10 +3,12 @@
 #include "CLog.h"
 #include "ReadinessWait.h"
 #include "SerialLineSettings.h"
+#include "SerialDrain.h"
 #include "SerialPacketSize.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@ namespace
 {
 const char* const OPEN_ERROR = "Open RS232 Device Error";
 const char* const DSR_ABSENT = "DSR 0";
+const char* const LINE_HELD = "Write Error---> the line did not drain in time (CTS held low?)";
 
 // The system's message for an error number; strerror() is not safe to share between threads.
 std::string ErrnoText(int iErrno)
@@ -29,7 +32,6 @@ std::string ErrnoText(int iErrno)
     return strerror_r(iErrno, strBuffer, sizeof strBuffer);
 }
 
-void SleepMs(int iMilliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(iMilliseconds)); }
 }  // namespace
 
 CComPortRs232::CComPortRs232()
@@ -40,8 +42,38 @@ CComPortRs232::CComPortRs232()
       m_iFlowControl(-1),
       m_tioSettings{},
       m_sIsVirtualPort(0),
-      m_iComSettings(0)
+      m_iComSettings(0),
+      m_iWakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      m_bAborted(false),
+      m_bLineHeld(false)
 {
+}
+
+CComPortRs232::~CComPortRs232()
+{
+    if (m_iWakeFd != -1)
+        close(m_iWakeFd);
+}
+
+void CComPortRs232::AbortTransfers()
+{
+    m_bAborted = true;
+    if (m_iWakeFd != -1)
+        eventfd_write(m_iWakeFd, 1);  // stays readable: every later wait ends at once
+}
+
+bool CComPortRs232::Pause(int iMilliseconds)
+{
+    return ReadinessWait::WaitFor(-1, 0, iMilliseconds, m_iWakeFd) != ReadinessWait::Readiness::Woken &&
+           !m_bAborted;
+}
+
+unsigned long CComPortRs232::FailAborted(const char* strOperation, unsigned long* dwErr)
+{
+    CCLog::WriteLog(strOperation, TRANSFER_ABORTED);
+    SetLastError("%s", TRANSFER_ABORTED);
+    *dwErr = 1;
+    return 0;
 }
 
 bool CComPortRs232::Init(const char* strPortName, int iBaudRate, int iFlowControl, short wVirtualPort,
@@ -139,6 +171,8 @@ void CComPortRs232::CalcMaxPacketSize() { m_lMaxPacketSize = SerialPacketSize::C
 unsigned long CComPortRs232::Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr)
 {
     static const char* const kFn = "Write";
+    if (m_bAborted)
+        return FailAborted(kFn, dwErr);
     if (m_iFd == -1 && !OpenPort()) {
         CCLog::WriteLog(kFn, OPEN_ERROR);
         SetLastError("%s", OPEN_ERROR);
@@ -154,6 +188,9 @@ unsigned long CComPortRs232::Write(const unsigned char* pBuffer, unsigned long d
         *dwErr = 0;
         const unsigned long dwChunk = std::min(static_cast<unsigned long>(m_lMaxPacketSize), dwLength - dwWritten);
         const unsigned long r = ComWrite(pBuffer + dwWritten, dwChunk, dwErr);
+        // Neither a held line nor a port being closed lets a later pass through.
+        if (*dwErr != 0 && (m_bLineHeld || m_bAborted))
+            return dwWritten;
         if (*dwErr != 0) {
             ++iFailures;
             CCLog::WriteLogP(kFn, "Write Error. Written %lu additional bytes. Error: %s (dwErr = %lu)", r,
@@ -176,10 +213,14 @@ unsigned long CComPortRs232::ComWrite(const unsigned char* pBuffer, unsigned lon
 {
     static const char* const kFn = "ComWrite";
     ClearLastError();
+    m_bLineHeld = false;
     const int iTimeoutMs = ReadinessWait::ClampTimeoutMs(m_lTimeoutTX);
 
     // A hung-up line goes on to the checks and the write, which then fail with their reasons.
-    if (ReadinessWait::WaitFor(m_iFd, POLLOUT, iTimeoutMs) == ReadinessWait::Readiness::NotReady) {
+    const ReadinessWait::Readiness room = ReadinessWait::WaitFor(m_iFd, POLLOUT, iTimeoutMs, m_iWakeFd);
+    if (room == ReadinessWait::Readiness::Woken)
+        return FailAborted(kFn, dwErr);
+    if (room == ReadinessWait::Readiness::NotReady) {
         *dwErr = 1;
         CCLog::WriteLog(kFn, "Write Buffer Full");
         SetLastError("Write Buffer Full");
@@ -209,13 +250,29 @@ unsigned long CComPortRs232::ComWrite(const unsigned char* pBuffer, unsigned lon
             return 0;
         }
         CCLog::WriteLog(kFn, "Waiting CTS...");
-        SleepMs(CTS_POLL_MS);
+        if (!Pause(CTS_POLL_MS))
+            return FailAborted(kFn, dwErr);
     }
 
     const ssize_t iWritten = write(m_iFd, pBuffer, dwCount);
     const int iWriteErrno = errno;
-    const bool bDrained = tcdrain(m_iFd) == 0;
+    const SerialDrain::Result drain = SerialDrain::Drain(m_iFd, m_iBaudrate, m_lTimeoutTX, m_iWakeFd);
     const int iDrainErrno = errno;
+    if (drain == SerialDrain::Result::Woken) {
+        tcflush(m_iFd, TCOFLUSH);
+        return FailAborted(kFn, dwErr);
+    }
+    if (drain == SerialDrain::Result::TimedOut) {
+        // What is still queued would reach the printer late and out of place, and would make
+        // closing the line wait for it.
+        tcflush(m_iFd, TCOFLUSH);
+        m_bLineHeld = true;
+        *dwErr = 1;
+        SetLastError("%s", LINE_HELD);
+        CCLog::WriteLog(kFn, LINE_HELD);
+        return 0;
+    }
+    const bool bDrained = drain == SerialDrain::Result::Drained;
     if (iWritten > 0)
         return static_cast<unsigned long>(iWritten);
 
@@ -231,6 +288,8 @@ unsigned long CComPortRs232::ComWrite(const unsigned char* pBuffer, unsigned lon
 
 unsigned long CComPortRs232::Read(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
 {
+    if (m_bAborted)
+        return FailAborted("Read", dwErr);
     if (m_iFd == -1 && !OpenPort()) {
         CCLog::WriteLog("Read", OPEN_ERROR);
         SetLastError("%s", OPEN_ERROR);
@@ -254,7 +313,9 @@ unsigned long CComPortRs232::ComRead(unsigned char* pBuffer, unsigned long dwMax
         CCLog::WriteLog("ComRead", "DSR 1");
     }
     const ReadinessWait::Readiness readiness =
-        ReadinessWait::WaitFor(m_iFd, POLLIN, ReadinessWait::ClampTimeoutMs(m_lTimeoutRX));
+        ReadinessWait::WaitFor(m_iFd, POLLIN, ReadinessWait::ClampTimeoutMs(m_lTimeoutRX), m_iWakeFd);
+    if (readiness == ReadinessWait::Readiness::Woken)
+        return FailAborted("ComRead", dwErr);
     if (readiness == ReadinessWait::Readiness::NotReady) {
         *dwErr = 1;
         SetLastError("Read select() timeout! No data read");
@@ -265,8 +326,8 @@ unsigned long CComPortRs232::ComRead(unsigned char* pBuffer, unsigned long dwMax
     int iWaiting = 0;
     if (ioctl(m_iFd, FIONREAD, &iWaiting) != 0)
         iWaiting = 0;
-    if (iWaiting > LONG_ANSWER_BYTES)
-        SleepMs(LONG_ANSWER_PAUSE_MS);
+    if (iWaiting > LONG_ANSWER_BYTES && !Pause(LONG_ANSWER_PAUSE_MS))
+        return FailAborted("ComRead", dwErr);
 
     const ssize_t iRead = read(m_iFd, pBuffer, dwMaxCount);
     if (iRead < 0) {
