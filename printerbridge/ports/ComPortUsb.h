@@ -15,16 +15,21 @@
 // Open on a port without a device handle fail at once.
 //
 // Not thread-safe: one port must not be used by two calls at once. Different ports may be
-// used at the same time.
+// used at the same time. AbortTransfers may come from any thread: it cancels the bulk
+// transfer in flight, which libusb then ends at once, and no transfer or reconnect starts
+// after it.
 
 #include "ComPort.h"
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string>
 
 struct libusb_device;
 struct libusb_device_descriptor;
 struct libusb_device_handle;
+struct libusb_transfer;
 
 class CComPortUsb : public CComPort
 {
@@ -50,6 +55,7 @@ public:
     void SetTimeoutTX(int iMilliseconds) override;
     void SetTimeoutRX(int iMilliseconds) override;
     unsigned long GetTimeoutRX() override;
+    void AbortTransfers() override;
 
     // Releases interface 0 and closes the handle of a claimed port; leaves the context use.
     bool ClosePort();
@@ -91,6 +97,11 @@ private:
     bool TakeEndpoints(libusb_device* pDevice, const char* strCaller);
     bool DetachKernelDriver(const char* strCaller);
     bool StoreText(char (&strField)[TEXT_SIZE], const char* strText, const char* strCaller, const char* strWhat);
+    // One bulk transfer, as libusb_bulk_transfer makes it, but one that AbortTransfers can
+    // cancel. Returns 0 or a libusb error code; TRANSFER_CANCELLED after AbortTransfers.
+    int BulkTransfer(int iEndpoint, unsigned char* pData, int iLength, int* piMoved, unsigned int dwTimeoutMs);
+    // Fails a transfer that AbortTransfers cut short.
+    unsigned long FailAborted(const char* strOperation, unsigned long* dwErr);
 
     bool m_bOpened;
     char m_strProductId[TEXT_SIZE];
@@ -101,4 +112,8 @@ private:
     libusb_device** m_pDeviceList;
     libusb_device_handle* m_pDeviceHandle;
     bool m_bHoldsContext;
+    // The transfer in flight, which AbortTransfers cancels; both under m_transferLock.
+    std::mutex m_transferLock;
+    libusb_transfer* m_pActiveTransfer;
+    std::atomic<bool> m_bAborted;
 };
