@@ -3,9 +3,9 @@
 // from another thread while a transfer runs on the same port.
 
 #include "CLog.h"
-#include "FakeJni.h"
 #include "LogTestSupport.h"
 #include "LoopbackServer.h"
+#include "NativeCaller.h"
 #include "TempDir.h"
 #include "ports/ComPortEth.h"
 
@@ -17,11 +17,6 @@
 #include <thread>
 
 extern "C" void printerbridge_load();
-extern "C" jint JNICALL Java_com_kv_services_nat_nativef_OpenETHERNETDevice(JNIEnv*, jobject, jstring, jint);
-extern "C" void JNICALL Java_com_kv_services_nat_nativef_CloseDevice(JNIEnv*, jobject, jint);
-extern "C" void JNICALL Java_com_kv_services_nat_nativef_SetTimeoutRX(JNIEnv*, jobject, jint, jint);
-extern "C" jint JNICALL Java_com_kv_services_nat_nativef_WriteToDevice(JNIEnv*, jobject, jint, jbyteArray);
-extern "C" jintArray JNICALL Java_com_kv_services_nat_nativef_ReadFromDevice(JNIEnv*, jobject, jint, jint);
 
 namespace
 {
@@ -29,34 +24,6 @@ const std::string kRead = "[Java_com_kv_services_nat_nativef_ReadFromDevice]";
 // Far longer than any of these tests may take: a read that ends must have been ended.
 constexpr jint kEndlessMs = 600000;
 constexpr auto kLiveness = std::chrono::seconds(30);
-
-// One Java thread's view of the natives: its own JNI environment.
-struct JavaThread
-{
-    FakeJni jni;
-
-    jint Open(int iTcpPort)
-    {
-        return Java_com_kv_services_nat_nativef_OpenETHERNETDevice(jni.env(), nullptr, jni.NewString("127.0.0.1"),
-                                                                  iTcpPort);
-    }
-    jint Write(jint id, const std::string& strBytes)
-    {
-        return Java_com_kv_services_nat_nativef_WriteToDevice(jni.env(), nullptr, id, jni.NewByteArray(strBytes));
-    }
-    // The answer as bytes; "" with the exception's message in strError when it threw.
-    std::string Read(jint id, jint jExpected, std::string& strError)
-    {
-        jintArray jAnswer = Java_com_kv_services_nat_nativef_ReadFromDevice(jni.env(), nullptr, id, jExpected);
-        strError = jni.HasPendingException() ? jni.ExceptionMessage() : "";
-        jni.ClearException();
-        std::string strAnswer;
-        if (jAnswer != nullptr)
-            for (jint v : FakeJni::IntArrayValues(jAnswer))
-                strAnswer.push_back(static_cast<char>(v));
-        return strAnswer;
-    }
-};
 
 class TcpTransferNativesTest : public testing::Test
 {
@@ -71,8 +38,8 @@ protected:
     // Opens a port on the printer and returns its identifier; rFd is the printer's side.
     jint OpenPrinter(LoopbackServer& printer, int& rFd)
     {
-        const jint id = m_java.Open(printer.Port());
-        EXPECT_FALSE(m_java.jni.HasPendingException()) << m_java.jni.ExceptionMessage();
+        const jint id = m_java.OpenTcp("127.0.0.1", printer.Port());
+        EXPECT_EQ(m_java.Error(), "");
         rFd = printer.Accept();
         EXPECT_GE(rFd, 0);
         return id;
@@ -104,7 +71,7 @@ protected:
     }
 
     TempDir m_dir;
-    JavaThread m_java;
+    NativeCaller m_java;
     LoopbackServer m_printer;
 };
 
@@ -112,13 +79,12 @@ TEST_F(TcpTransferNativesTest, PrinterThatHangsUpAfterPartOfTheAnswerEndsTheRead
 {
     int fd = -1;
     const jint id = OpenPrinter(m_printer, fd);
-    Java_com_kv_services_nat_nativef_SetTimeoutRX(m_java.jni.env(), nullptr, id, 2000);
+    m_java.SetTimeouts(id, 1000, 2000);
     LoopbackServer::Send(fd, "\x01\x02\x03");
     close(fd);
 
-    std::string strError;
-    EXPECT_EQ(m_java.Read(id, 6, strError), "\x01\x02\x03");
-    EXPECT_EQ(strError, "");
+    EXPECT_EQ(m_java.Read(id, 6), "\x01\x02\x03");
+    EXPECT_EQ(m_java.Error(), "");
     // One read brought the bytes, the next one the end: no loop spinning on an ended stream.
     EXPECT_EQ(CountLines(kRead + "Partial Read 3 Bytes"), 1u);
     EXPECT_LE(CountLines(kRead + "Partial Read 0 Bytes"), 1u);
@@ -129,25 +95,24 @@ TEST_F(TcpTransferNativesTest, PrinterThatHangsUpAfterPartOfTheAnswerEndsTheRead
     ASSERT_GE(fd2, 0);
     EXPECT_EQ(LoopbackServer::ReadAll(fd2, 4), "next");
     close(fd2);
-    Java_com_kv_services_nat_nativef_CloseDevice(m_java.jni.env(), nullptr, id);
+    m_java.Close(id);
 }
 
 TEST_F(TcpTransferNativesTest, PrinterThatHangsUpWithoutAnsweringGivesNoReadData)
 {
     int fd = -1;
     const jint id = OpenPrinter(m_printer, fd);
-    Java_com_kv_services_nat_nativef_SetTimeoutRX(m_java.jni.env(), nullptr, id, kEndlessMs);
+    m_java.SetTimeouts(id, 1000, kEndlessMs);
     close(fd);
 
     auto read = std::async(std::launch::async, [&] {
-        std::string strError;
-        const std::string strAnswer = m_java.Read(id, 6, strError);
-        return strAnswer + "|" + strError;
+        const std::string strAnswer = m_java.Read(id, 6);
+        return strAnswer + "|" + m_java.Error();
     });
     ASSERT_EQ(read.wait_for(kLiveness), std::future_status::ready) << "the end of the stream must end the wait";
     EXPECT_EQ(read.get(), "|ERROR: No Read Data!");
     EXPECT_LE(CountLines(kRead + "Partial Read 0 Bytes"), 1u);
-    Java_com_kv_services_nat_nativef_CloseDevice(m_java.jni.env(), nullptr, id);
+    m_java.Close(id);
 }
 
 // With a receive time-out of -1 stored as 0, the read gave up after its first chunk.
@@ -155,12 +120,12 @@ TEST_F(TcpTransferNativesTest, NegativeReceiveTimeOutWaitsForTheWholeAnswer)
 {
     int fd = -1;
     const jint id = OpenPrinter(m_printer, fd);
-    Java_com_kv_services_nat_nativef_SetTimeoutRX(m_java.jni.env(), nullptr, id, -1);
+    m_java.SetTimeouts(id, 1000, -1);
     // Reconnect, so that the socket takes the new time-out.
-    Java_com_kv_services_nat_nativef_CloseDevice(m_java.jni.env(), nullptr, id);
+    m_java.Close(id);
     close(fd);
     const jint id2 = OpenPrinter(m_printer, fd);
-    Java_com_kv_services_nat_nativef_SetTimeoutRX(m_java.jni.env(), nullptr, id2, -1);
+    m_java.SetTimeouts(id2, 1000, -1);
 
     std::thread printer([fd] {
         // The answer comes in two parts, the first one after the read began waiting.
@@ -171,12 +136,11 @@ TEST_F(TcpTransferNativesTest, NegativeReceiveTimeOutWaitsForTheWholeAnswer)
         LoopbackServer::Send(fd, "def");
     });
     EXPECT_EQ(m_java.Write(id2, "?"), 1);
-    std::string strError;
-    EXPECT_EQ(m_java.Read(id2, 6, strError), "abcdef");
-    EXPECT_EQ(strError, "");
+    EXPECT_EQ(m_java.Read(id2, 6), "abcdef");
+    EXPECT_EQ(m_java.Error(), "");
     printer.join();
     close(fd);
-    Java_com_kv_services_nat_nativef_CloseDevice(m_java.jni.env(), nullptr, id2);
+    m_java.Close(id2);
 }
 
 // A watchdog thread closes a port on which another thread waits for a silent printer.
@@ -184,17 +148,16 @@ TEST_F(TcpTransferNativesTest, CloseDeviceEndsAReadOnTheSamePortAtOnce)
 {
     int fd = -1;
     const jint id = OpenPrinter(m_printer, fd);
-    Java_com_kv_services_nat_nativef_SetTimeoutRX(m_java.jni.env(), nullptr, id, kEndlessMs);
+    m_java.SetTimeouts(id, 1000, kEndlessMs);
     LoopbackServer::Send(fd, "\x01");  // then silence
 
-    JavaThread reader;
+    NativeCaller reader;
     auto read = std::async(std::launch::async, [&] {
-        std::string strError;
-        const std::string strAnswer = reader.Read(id, 10, strError);
-        return strAnswer + "|" + strError;
+        const std::string strAnswer = reader.Read(id, 10);
+        return strAnswer + "|" + reader.Error();
     });
     ASSERT_TRUE(AwaitLine(kRead + "Partial Read 1 Bytes"));
-    Java_com_kv_services_nat_nativef_CloseDevice(m_java.jni.env(), nullptr, id);
+    m_java.Close(id);
     ASSERT_EQ(read.wait_for(kLiveness), std::future_status::ready) << "CloseDevice must end the read";
     EXPECT_EQ(read.get(), std::string("|") + CComPort::TRANSFER_ABORTED);
     EXPECT_EQ(CountLines("[Java_com_kv_services_nat_nativef_CloseDevice]end"), 1u);
@@ -208,17 +171,16 @@ TEST_F(TcpTransferNativesTest, LateEndOfATransferLeavesTheNextPortInTheSameSlotA
 {
     int fd = -1;
     const jint id = OpenPrinter(m_printer, fd);
-    Java_com_kv_services_nat_nativef_SetTimeoutRX(m_java.jni.env(), nullptr, id, 3000);
+    m_java.SetTimeouts(id, 1000, 3000);
     LoopbackServer::Send(fd, "\x01");
 
-    JavaThread reader;
+    NativeCaller reader;
     auto read = std::async(std::launch::async, [&] {
-        std::string strError;
-        reader.Read(id, 10, strError);
-        return strError;
+        reader.Read(id, 10);
+        return reader.Error();
     });
     ASSERT_TRUE(AwaitLine(kRead + "Partial Read 1 Bytes"));
-    Java_com_kv_services_nat_nativef_CloseDevice(m_java.jni.env(), nullptr, id);
+    m_java.Close(id);
     close(fd);
 
     LoopbackServer secondPrinter;
@@ -232,10 +194,9 @@ TEST_F(TcpTransferNativesTest, LateEndOfATransferLeavesTheNextPortInTheSameSlotA
     EXPECT_EQ(m_java.Write(id2, "ping"), 4);
     EXPECT_EQ(LoopbackServer::ReadAll(fd2, 4), "ping");
     LoopbackServer::Send(fd2, "pong");
-    std::string strError;
-    EXPECT_EQ(m_java.Read(id2, 4, strError), "pong");
-    EXPECT_EQ(strError, "");
-    Java_com_kv_services_nat_nativef_CloseDevice(m_java.jni.env(), nullptr, id2);
+    EXPECT_EQ(m_java.Read(id2, 4), "pong");
+    EXPECT_EQ(m_java.Error(), "");
+    m_java.Close(id2);
     close(fd2);
 }
 }  // namespace
