@@ -1,7 +1,10 @@
 #pragma once
 // The log line format and the append-then-check-size file handling that both libraries'
 // loggers share. Lines are built in the caller's fixed buffer; a text too long for it is
-// cut, and the line ending always survives the cut.
+// cut, and the line ending always survives the cut. Texts in a line often come from
+// outside (device names, serial numbers, sysfs texts, addresses): their control characters
+// are written visibly, so that they can neither start a line of their own nor drive the
+// terminal that shows the log.
 
 #include <sys/time.h>
 
@@ -21,7 +24,14 @@ constexpr unsigned long TYPE_FILE = 2;
 // "[Y/MM/DD hh:mm:ss.mmm]" in local time; returns its length.
 size_t FormatTimeStamp(char* pBuffer, size_t dwCapacity, const struct timeval& tv);
 
-// "[Y/MM/DD hh:mm:ss.mmm][function]text\r\n"; returns its length. dwCapacity >= 3.
+// Appends strText to the len characters already in pBuffer (dwCapacity bytes, len less
+// than that) and ends it with a NUL; each control character is written as "\r", "\n",
+// "\t" or "\xNN" (upper-case hexadecimal), every other byte as it is. What does not fit
+// is cut, never in the middle of such an escape. Returns the new length.
+size_t AppendVisible(char* pBuffer, size_t dwCapacity, size_t len, const char* strText);
+
+// "[Y/MM/DD hh:mm:ss.mmm][function]text\r\n" with function and text as AppendVisible
+// writes them; returns its length. dwCapacity >= 3.
 size_t FormatLine(char* pBuffer, size_t dwCapacity, const struct timeval& tv, const char* strFunction,
                   const char* strText);
 

@@ -1,9 +1,8 @@
 // The text natives: reordering a line into visual order, and rendering a character that the
 // printer lacks into the command bytes that define and print it. They keep no state and
-// throw nothing of their own, except a NullPointerException for a null line: there is no
-// line to give back, and Java's own convention for a missing argument says so best.
-// When memory runs out, a reorder native returns null (with the VM's OutOfMemoryError
-// pending when it was the VM that failed).
+// throw nothing of their own: Java calls them for every line it prints, so a null line is
+// taken as an empty one. When memory runs out, a reorder native returns null (with the
+// VM's OutOfMemoryError pending when it was the VM that failed).
 
 #include "CLog.h"
 #include "TextTypes.h"
@@ -23,27 +22,12 @@ constexpr jsize METRICS_SIZE = sizeof(_SWFONTINFO);
 constexpr size_t DRAW_BUFFER_SIZE = 128;
 static_assert(DRAW_BUFFER_SIZE >= GLYPH_SEQUENCE_MAX_SIZE, "the renderer's longest sequence must fit");
 
-void ThrowNullPointer(JNIEnv* env, const char* strNative, const char* strMessage)
-{
-    CCLog::WriteLog(strNative, "Exit For Exception");
-    jclass cls = env->FindClass("java/lang/NullPointerException");
-    if (cls == nullptr)
-        return;  // FindClass left its own error pending
-    env->ThrowNew(cls, strMessage);
-    env->DeleteLocalRef(cls);
-}
-
 // Copies the Java line into text cells, reorders them and returns them as a new array; the
 // Java array is only read, so a change that another thread makes to it meanwhile survives.
 jlongArray Reorder(JNIEnv* env, jlongArray jCells, const char* strNative, void (*reorder)(TextCell*, uint64_t))
 {
     CCLog::WriteLog(strNative, "Begin");
-    if (jCells == nullptr)
-    {
-        ThrowNullPointer(env, strNative, "The line to reorder is null");
-        return nullptr;
-    }
-    const jsize n = env->GetArrayLength(jCells);
+    const jsize n = jCells == nullptr ? 0 : env->GetArrayLength(jCells);
     std::vector<TextCell> cells;
     try
     {
@@ -55,7 +39,8 @@ jlongArray Reorder(JNIEnv* env, jlongArray jCells, const char* strNative, void (
         return nullptr;
     }
     // A text cell is the unsigned form of a Java long: the bits travel unchanged.
-    env->GetLongArrayRegion(jCells, 0, n, reinterpret_cast<jlong*>(cells.data()));
+    if (jCells != nullptr)
+        env->GetLongArrayRegion(jCells, 0, n, reinterpret_cast<jlong*>(cells.data()));
 
     reorder(cells.data(), cells.size());
 

@@ -65,6 +65,8 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
+# A check stopped by hand still unmounts and removes its root.
+trap 'exit 130' INT TERM
 
 echo "== fresh root: bootstrapping minimal Debian 12 into $root"
 mmdebstrap --quiet --variant=minbase bookworm "$root" "$sources"

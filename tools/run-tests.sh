@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries and runs every test: the unit tests and the JVM tests on the
 # reference build, then the unit tests again on an AddressSanitizer + UBSan build, the
-# concurrency suite on a ThreadSanitizer build, then the i386, armhf and arm64 builds with
-# their unit tests under qemu.
+# concurrency suite on a ThreadSanitizer build, the fuzz targets for a short while, then
+# the i386, armhf and arm64 builds with their unit tests under qemu.
 # Exits non-zero when anything fails.
 source "$(dirname "$0")/lib/say-what-failed.sh"
 cd "$(dirname "$0")/.."
@@ -45,6 +45,9 @@ CTEST_ARGS=(-R '^PortStormTest[.]')
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/support/tsan.supp" \
   run_suite "thread sanitizer build" build/tsan -DPB_SANITIZE_THREAD=ON -DCMAKE_BUILD_TYPE=Debug \
   || failed+=("thread sanitizer build")
+
+# Every parser of outside input under libFuzzer for a short, bounded time.
+bash tools/run-fuzz.sh 20 || failed+=("fuzzing")
 
 echo "== cross builds"
 bash tools/run-cross-tests.sh || failed+=("cross builds")

@@ -23,8 +23,7 @@ constexpr uint32_t PRINTER_TCP_PORT = 9100;
 constexpr char QUERY[] = "<ZR><STSMOQ><NAME>";
 constexpr char ANSWER_TAG[] = "<ZR><STSMOA><NAME>";
 constexpr size_t RECEIVE_SIZE = 1024;
-constexpr uint32_t SILENCE_USEC = 10000;
-constexpr std::chrono::milliseconds SILENCE(SILENCE_USEC / 1000);
+constexpr std::chrono::milliseconds SILENCE(10);
 
 using Clock = std::chrono::steady_clock;
 
@@ -63,17 +62,21 @@ void SendQueries(int s, const std::vector<sockaddr_in>& targets)
                sizeof target);
 }
 
-// Takes answers until 10 ms pass without one. Once the search time has passed, it also
-// stops after 10 ms of listening even while answers keep coming: a sender that answers
-// faster than that would otherwise keep the search running for ever.
-void ReceiveAnswers(int s, Clock::time_point start, uint32_t dwSearchTimeout, ETHDeviceStruct* pETHDevicesArray,
-                    uint32_t* pdwCount)
+// Takes answers until 10 ms pass without one that adds a printer. Datagrams that add
+// nothing (a repeat from a listed address, no tag, a full list) do not hold the cycle
+// open: a sender that repeats itself faster than that would otherwise keep the search
+// running for ever. So a cycle lasts at most 10 ms more per printer it lists.
+void ReceiveAnswers(int s, ETHDeviceStruct* pETHDevicesArray, uint32_t* pdwCount)
 {
-    const Clock::time_point listenStart = Clock::now();
+    Clock::time_point lastAdded = Clock::now();
     uint8_t bBuffer[RECEIVE_SIZE];
     for (;;) {
+        const int64_t left =
+            std::chrono::duration_cast<std::chrono::microseconds>(SILENCE - (Clock::now() - lastAdded)).count();
+        if (left <= 0)
+            return;
         memset(bBuffer, 0, sizeof bBuffer);
-        if (PortEth::SocketfromTimeOutUDP(s, 0, SILENCE_USEC) <= 0)
+        if (PortEth::SocketfromTimeOutUDP(s, 0, static_cast<uint32_t>(left)) <= 0)
             return;
         sockaddr_in from{};
         socklen_t fromLen = sizeof from;
@@ -84,10 +87,9 @@ void ReceiveAnswers(int s, Clock::time_point start, uint32_t dwSearchTimeout, ET
         if (received > 0 && from.sin_family == AF_INET) {
             char strIp[INET_ADDRSTRLEN] = "";
             inet_ntop(AF_INET, &from.sin_addr, strIp, sizeof strIp);
-            PortEth::ParseBuffer(pETHDevicesArray, pdwCount, strIp, bBuffer, sizeof bBuffer);
+            if (PortEth::ParseBuffer(pETHDevicesArray, pdwCount, strIp, bBuffer, sizeof bBuffer))
+                lastAdded = Clock::now();
         }
-        if (Clock::now() - listenStart >= SILENCE && SearchTimePassed(start, dwSearchTimeout))
-            return;
     }
 }
 }  // namespace
@@ -102,7 +104,7 @@ uint32_t PortEth::EnumEthDevices(uint32_t dwSearchTimeout, ETHDeviceStruct* pETH
     const Clock::time_point start = Clock::now();
     do {
         SendQueries(s, targets);
-        ReceiveAnswers(s, start, dwSearchTimeout, pETHDevicesArray, &dwCount);
+        ReceiveAnswers(s, pETHDevicesArray, &dwCount);
     } while (!SearchTimePassed(start, dwSearchTimeout));
     close(s);
     return dwCount;

@@ -7,7 +7,9 @@
 // on, in the order the first tagged answer of each address arrived, and returns the count.
 // The query is repeated after every 10 ms of silence until the search time (milliseconds,
 // monotonic clock) has passed; there is always one cycle, whose answers are taken for at
-// least 10 ms. Answers that keep arriving do not hold the search beyond its time.
+// least 10 ms. Each answer that adds a printer keeps the cycle listening 10 ms longer;
+// datagrams that add nothing do not, so a search ends at most 10 ms per printer listed
+// after its time, however fast they come.
 //
 // Nothing is reported as a failure: a socket that cannot be made or bound to port 15001
 // (for instance by a search running at the same time) gives 0 without sending anything;

@@ -39,6 +39,61 @@ TEST(LogLineFormat, CutKeepsTheEndingInsideTheBuffer)
     EXPECT_EQ(buffer[40], '#');
 }
 
+// Outside text (device names, serial numbers, sysfs texts) must not start lines of its own
+// or drive the terminal that shows the log: its control characters are written visibly.
+struct VisibleCase
+{
+    const char* strName;
+    std::string strFunction;
+    std::string strText;
+    std::string strShown;  // the line without its stamp and ending
+};
+
+void PrintTo(const VisibleCase& c, std::ostream* os)
+{
+    *os << c.strName;
+}
+
+class LogLineVisible : public testing::TestWithParam<VisibleCase>
+{
+};
+
+TEST_P(LogLineVisible, ControlCharactersAreEscaped)
+{
+    const struct timeval tv {};
+    char buffer[1024];
+    const size_t len = LogLine::FormatLine(buffer, sizeof buffer, tv, GetParam().strFunction.c_str(),
+                                           GetParam().strText.c_str());
+    const std::string strLine(buffer, len);
+    ASSERT_GE(strLine.size(), 2u);
+    EXPECT_EQ(strLine.find('\r'), strLine.size() - 2);
+    EXPECT_EQ(strLine.find('\n'), strLine.size() - 1);
+    EXPECT_EQ(WithoutStamp(strLine.substr(0, strLine.size() - 2)), GetParam().strShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LogLineVisible,
+    testing::Values(
+        VisibleCase{"ForgedLineAfterCrLf", "Fn", "P\r\n[1999/12/31 23:59:59.999][Fn]forged",
+                    "[Fn]P\\r\\n[1999/12/31 23:59:59.999][Fn]forged"},
+        VisibleCase{"LoneLineFeedAndCarriageReturn", "Fn", "a\nb\rc", "[Fn]a\\nb\\rc"},
+        VisibleCase{"Tab", "Fn", "a\tb", "[Fn]a\\tb"},
+        VisibleCase{"OtherControlsAsHex", "Fn", "\x01\x1B[2J\x1F\x7F", "[Fn]\\x01\\x1B[2J\\x1F\\x7F"},
+        VisibleCase{"PrintableAndUtf8Unchanged", "Fn", "Caf\xC3\xA9 \\ %s ~ \x80\xFF", "[Fn]Caf\xC3\xA9 \\ %s ~ \x80\xFF"},
+        VisibleCase{"FunctionNameToo", "F\r\nn", "text", "[F\\r\\nn]text"}),
+    [](const testing::TestParamInfo<VisibleCase>& info) { return info.param.strName; });
+
+TEST(LogLineFormat, CutLeavesOutAnEscapeThatDoesNotFitWhole)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const struct timeval tv {};
+    char buffer[64];
+    // The stamp and "[Fn]ab" take 31 characters; the ending and NUL 3; 3 are left.
+    const size_t len = LogLine::FormatLine(buffer, 37, tv, "Fn", "ab\x1B");
+    EXPECT_EQ(std::string(buffer, len), "[1970/01/01 00:00:00.000][Fn]ab\r\n");
+}
+
 class AppendToFileTest : public testing::Test
 {
 protected:

@@ -254,6 +254,31 @@ TEST_F(UsbNativesTest, LookupReturnsTheTtyOfTheVirtualComPrinter)
     EXPECT_EQ(FakeJni::StringValue(jPath), "/dev/ttyKV?");
 }
 
+// A serial number from Java, from a device's string descriptor or from sysfs may hold line
+// breaks and terminal controls, here each followed by a made-up log line: written as they
+// are, they would start genuine-looking lines of their own. Each stays on its line with
+// its control characters made visible.
+TEST_F(UsbNativesTest, OutsideTextsStayOnTheirLogLine)
+{
+    const std::string strForged = "[1999/12/31 23:59:59.999][FINDDEVICESN]STRSERIALNUMBER:KV-001";
+    const std::string strSerial = "KV-9\r\n" + strForged;
+    m_bus.AddDevice(Printer(strSerial));
+    m_bus.AddSysfsDevice(VComPrinter("VC-9\x1B[1A\x1B[2K" + strForged, "ttyKV0"));
+
+    EXPECT_EQ(Open(strSerial.c_str()), 0);
+    EXPECT_EQ(LookupTty("VC-1"), nullptr);
+    m_jni.ClearException();
+
+    const std::string strVisible = "KV-9\\r\\n" + strForged;
+    EXPECT_TRUE(Logged(kOpen + "Open USB DEVICE USB SN:" + strVisible));
+    EXPECT_TRUE(Logged("[FindDeviceSN]strSerialNumberApp:" + strVisible));
+    EXPECT_TRUE(Logged("[FindDeviceSN]strSerialNumber:" + strVisible));
+    EXPECT_TRUE(Logged("[FindDevFromVComSN] sn: VC-9\\x1B[1A\\x1B[2K" + strForged));
+    const std::string strLog = ReadFile(m_logDir / "data.log");
+    EXPECT_EQ(strLog.find("\n[1999/"), std::string::npos);
+    EXPECT_EQ(strLog.find('\x1B'), std::string::npos);
+}
+
 TEST_F(UsbNativesTest, LookupWithoutAVirtualComPrinterThrows)
 {
     m_bus.AddSysfsDevice(VComPrinter("VC-01", "ttyKV0"));

@@ -203,33 +203,115 @@ TEST_F(EthSearch, QueryIsRepeatedWhileTheSearchLasts)
         EXPECT_EQ(QUERY, query.strPayload);
 }
 
-// A printer that answers every 1 ms keeps the answers coming faster than the 10 ms of
-// silence that end a cycle; the search still ends once its time has passed.
-class EthFlood : public EthSearch, public ::testing::WithParamInterface<uint32_t>
+// A printer that answers every 1 ms keeps datagrams coming faster than the 10 ms of
+// silence that end a cycle; they add nothing after its first answer, so the search still
+// ends once its time has passed, whether the flood repeats that answer or carries no tag.
+struct FloodCase
+{
+    const char* strName;
+    uint32_t dwSearchTimeout;
+    std::vector<std::string> flooderAnswers;  // the last one floods
+};
+
+void PrintTo(const FloodCase& c, std::ostream* os)
+{
+    *os << c.strName;
+}
+
+class EthFlood : public EthSearch, public ::testing::WithParamInterface<FloodCase>
 {
 };
 
 TEST_P(EthFlood, SearchEndsWhileAnswersKeepComing)
 {
-    PrinterLan lan({{Printer(0), {TAG + "[FLOOD]"}, true}, {Printer(1), {TAG + "[QUIET]"}}});
+    PrinterLan lan({{Printer(0), GetParam().flooderAnswers, true}, {Printer(1), {TAG + "[QUIET]"}}});
     ASSERT_TRUE(lan.Ready());
     std::future<uint32_t> search = std::async(std::launch::async, [this] {
-        return PortEth::EnumEthDevices(GetParam(), records.data());
+        return PortEth::EnumEthDevices(GetParam().dwSearchTimeout, records.data());
     });
     const bool bEnded = search.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     lan.StopFlood();
     dwCount = search.get();
     EXPECT_TRUE(bEnded) << "the search ran on for as long as the flood lasted";
     const Found all{{Printer(0), "FLOOD"}, {Printer(1), "QUIET"}};
-    if (GetParam() == 0)
+    if (GetParam().dwSearchTimeout == 0)
         ExpectSubset(Sorted(dwCount), all);
     else
         EXPECT_EQ(all, Sorted(dwCount));
 }
 
-INSTANTIATE_TEST_SUITE_P(SearchTimes, EthFlood, ::testing::Values(0u, 200u),
-                         [](const ::testing::TestParamInfo<uint32_t>& info) {
-                             return "SearchTime" + std::to_string(info.param) + "ms";
+INSTANTIATE_TEST_SUITE_P(Floods, EthFlood,
+                         ::testing::Values(FloodCase{"RepeatSearchTime0ms", 0, {TAG + "[FLOOD]"}},
+                                           FloodCase{"RepeatSearchTime200ms", 200, {TAG + "[FLOOD]"}},
+                                           FloodCase{"UntaggedSearchTime0ms", 0, {TAG + "[FLOOD]", "<ZR><STSMOA>"}},
+                                           FloodCase{"UntaggedSearchTime200ms", 200, {TAG + "[FLOOD]", "<ZR><STSMOA>"}}),
+                         [](const ::testing::TestParamInfo<FloodCase>& info) { return info.param.strName; });
+
+// Each answer that adds a printer keeps the search listening 10 ms longer, so a burst whose
+// answers follow each other closer than that is listed whole, even with search time 0.
+class EthBurst : public EthSearch, public ::testing::WithParamInterface<int>
+{
+protected:
+    static constexpr int PRINTERS = 6;
+
+    // Whether the first answer of every printer went out less than 9.9 ms after the one
+    // before it (measured from the earliest moment the one before can have gone out to the
+    // latest this one can have): only then must a search that listed the first printer list
+    // them all. A machine too busy for the emulated printers to keep their beat fails that.
+    static bool BeatKept(const PrinterLan& lan, std::chrono::steady_clock::time_point start)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        std::map<std::string, SentAnswer> first;
+        while (first.size() < static_cast<size_t>(PRINTERS) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            first.clear();
+            for (const SentAnswer& sent : lan.AnswersSent())
+                if (sent.notBefore >= start)
+                    first.emplace(sent.strAddress, sent);
+        }
+        std::vector<SentAnswer> beat;
+        for (const auto& entry : first)
+            beat.push_back(entry.second);
+        std::sort(beat.begin(), beat.end(),
+                  [](const SentAnswer& a, const SentAnswer& b) { return a.notBefore < b.notBefore; });
+        for (size_t i = 1; i < beat.size(); ++i)
+            if (beat[i].notAfter - beat[i - 1].notBefore >= std::chrono::microseconds(9900))
+                return false;
+        return beat.size() == static_cast<size_t>(PRINTERS);
+    }
+};
+
+TEST_P(EthBurst, StaggeredAnswersAreAllListed)
+{
+    std::vector<EmulatedPrinter> printers;
+    Found all;
+    for (int i = 0; i < PRINTERS; ++i) {
+        const std::string strName = "B" + std::to_string(i);
+        printers.push_back({Printer(i), {TAG + "[" + strName + "]"}, false, std::chrono::milliseconds(GetParam() * i)});
+        all.emplace_back(Printer(i), strName);
+    }
+    std::sort(all.begin(), all.end());
+    PrinterLan lan(printers);
+    ASSERT_TRUE(lan.Ready());
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto start = std::chrono::steady_clock::now();
+        const Found found = Search(0);
+        // Nothing listed: the first answer came after the cycle's first 10 ms, which a busy
+        // machine may let pass (see ExpectSubset); the burst was not tried.
+        if (BeatKept(lan, start) && !found.empty()) {
+            EXPECT_EQ(all, found);
+            return;
+        }
+        ExpectSubset(found, all);
+        // The answers to the second query of the cycle come after the first ones.
+        std::this_thread::sleep_for(std::chrono::milliseconds(GetParam() * PRINTERS));
+    }
+    GTEST_SKIP() << "the emulated printers could not keep a " << GetParam() << " ms beat on this machine";
+}
+
+INSTANTIATE_TEST_SUITE_P(Spacings, EthBurst, ::testing::Values(6, 9),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "msApart";
                          });
 
 TEST_F(EthSearch, PortTakenFindsNothingAndSendsNothing)

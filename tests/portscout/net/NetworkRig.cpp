@@ -2,7 +2,7 @@
 // namespace made here, linked to emulated printers, so that the query it broadcasts
 // reaches them and nothing else.
 //
-//   portscout_network_rig printers -- <command> <args>...
+//   portscout_network_rig printers|forged -- <command> <args>...
 //
 // The child starts in a fresh empty working directory (where the discovery log goes) with
 // PORTSCOUT_PRIVATE_NET set to the namespace's name, which the Java side checks before it
@@ -12,6 +12,8 @@
 //   10.77.1.1 "PRN1", 10.77.1.2 "Kitchen", and 10.77.1.3 whose name is the bytes
 //   50 FF 52 C3 A9 F0 9F 98 80 C0 80 ("P", a stray byte, "R", e acute in UTF-8, a 4-byte
 //   UTF-8 sequence and an overlong NUL: not valid modified UTF-8).
+// The "forged" printer, 10.77.2.1, answers with a name that holds CR LF and then a made-up
+// log line: "P" CR LF "[1999/12/31 23:59:59.999][Java_com_kv_config_nat_getETHDevices]Found 0 devices".
 
 #include "PrinterLan.h"
 #include "PrivateNetwork.h"
@@ -29,8 +31,11 @@ namespace
 {
 const std::string TAG = "<ZR><STSMOA><NAME>";
 
-std::vector<EmulatedPrinter> Printers()
+std::vector<EmulatedPrinter> Printers(const std::string& strSet)
 {
+    if (strSet == "forged")
+        return {{"10.77.2.1",
+                 {TAG + "[P\r\n[1999/12/31 23:59:59.999][Java_com_kv_config_nat_getETHDevices]Found 0 devices]"}}};
     return {
         {"10.77.1.1", {TAG + "[PRN1]"}},
         {"10.77.1.2", {TAG + "(Kitchen)"}},
@@ -40,14 +45,15 @@ std::vector<EmulatedPrinter> Printers()
 
 int Usage()
 {
-    fprintf(stderr, "usage: portscout_network_rig printers -- command [args...]\n");
+    fprintf(stderr, "usage: portscout_network_rig printers|forged -- command [args...]\n");
     return 2;
 }
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 4 || strcmp(argv[1], "printers") != 0 || strcmp(argv[2], "--") != 0)
+    if (argc < 4 || (strcmp(argv[1], "printers") != 0 && strcmp(argv[1], "forged") != 0) ||
+        strcmp(argv[2], "--") != 0)
         return Usage();
 
     std::string strWhy;
@@ -56,7 +62,7 @@ int main(int argc, char** argv)
                 strWhy.c_str());
         return 77;
     }
-    PrinterLan lan(Printers());
+    PrinterLan lan(Printers(argv[1]));
     if (!lan.Ready()) {
         fprintf(stderr, "portscout_network_rig: the printers' link could not be set up\n");
         return 2;

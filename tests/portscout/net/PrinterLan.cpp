@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -135,6 +136,12 @@ std::vector<HeardQuery> PrinterLan::Queries() const
     return m_queries;
 }
 
+std::vector<SentAnswer> PrinterLan::AnswersSent() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sent;
+}
+
 std::vector<HeardQuery> PrinterLan::QueriesOnceThereAre(size_t n) const
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -179,6 +186,10 @@ void PrinterLan::Run(int iReadyPipe)
 void PrinterLan::Answer(int s)
 {
     std::thread flood;
+    std::thread delayed;
+    if (std::any_of(m_printers.begin(), m_printers.end(),
+                    [](const EmulatedPrinter& printer) { return printer.delay.count() > 0; }))
+        delayed = std::thread(&PrinterLan::SendDelayed, this, s);
     while (!m_bStop) {
         pollfd entry{s, POLLIN, 0};
         if (poll(&entry, 1, 5) <= 0)
@@ -195,6 +206,7 @@ void PrinterLan::Answer(int s)
         message.msg_control = control;
         message.msg_controllen = sizeof control;
         const ssize_t n = recvmsg(s, &message, MSG_DONTWAIT);
+        const auto heardAt = std::chrono::steady_clock::now();
         if (n < 0)
             continue;
         HeardQuery heard{"", std::string(bBuffer, static_cast<size_t>(n)), ntohs(from.sin_port)};
@@ -214,17 +226,63 @@ void PrinterLan::Answer(int s)
         if (heard.strPayload != QUERY)
             continue;
         for (size_t i = 0; i < m_printers.size(); ++i) {
-            const std::vector<std::string>& answers = m_printers[i].answers;
-            if (answers.empty())
+            if (m_printers[i].answers.empty())
                 continue;
-            SendFrom(s, m_printers[i].strAddress, from, answers[std::min(m_answered[i], answers.size() - 1)]);
-            ++m_answered[i];
+            if (m_printers[i].delay.count() == 0) {
+                SendAnswer(s, i, from);
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const DelayedAnswer answer{heardAt + m_printers[i].delay, i, from};
+            m_delayed.insert(std::upper_bound(m_delayed.begin(), m_delayed.end(), answer,
+                                              [](const DelayedAnswer& a, const DelayedAnswer& b) { return a.due < b.due; }),
+                             answer);
+            m_delayedAdded.notify_one();
         }
         if (!flood.joinable())
             flood = std::thread(&PrinterLan::Flood, this, s, from);
     }
     if (flood.joinable())
         flood.join();
+    if (delayed.joinable())
+        delayed.join();
+}
+
+void PrinterLan::SendAnswer(int s, size_t printer, const sockaddr_in& to)
+{
+    const EmulatedPrinter& emulated = m_printers[printer];
+    size_t k = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        k = m_answered[printer]++;
+    }
+    const auto notBefore = std::chrono::steady_clock::now();
+    SendFrom(s, emulated.strAddress, to, emulated.answers[std::min(k, emulated.answers.size() - 1)]);
+    const auto notAfter = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sent.push_back({emulated.strAddress, notBefore, notAfter});
+}
+
+// Delayed answers go out from a thread of their own, each when it falls due, so that a
+// staggered burst keeps its beat whatever the listening thread is doing.
+void PrinterLan::SendDelayed(int s)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_bStop) {
+        if (m_delayed.empty()) {
+            m_delayedAdded.wait_for(lock, std::chrono::milliseconds(5));
+            continue;
+        }
+        const DelayedAnswer next = m_delayed.front();
+        if (std::chrono::steady_clock::now() < next.due) {
+            m_delayedAdded.wait_until(lock, next.due);
+            continue;
+        }
+        m_delayed.erase(m_delayed.begin());
+        lock.unlock();
+        SendAnswer(s, next.printer, next.to);
+        lock.lock();
+    }
 }
 
 // Flooding printers answer the first querier on a fixed 1 ms beat, on a thread of their

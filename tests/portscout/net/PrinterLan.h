@@ -5,14 +5,17 @@
 // veth pair to a second namespace that a thread of this object owns (fixed MAC addresses
 // and a fixed neighbour entry, so that no answer waits for ARP). There the printers
 // listen on UDP port 15000 of every address and answer each datagram that is exactly the
-// discovery query, from their own address, to whoever asked. Every datagram that reaches
-// port 15000 there is recorded.
+// discovery query, from their own address, to whoever asked (a printer with a delay that
+// long after the query). Every datagram that reaches port 15000 there is recorded, and so
+// is the time each answer went out.
 //
 // Destroying the object deletes the link and ends the printers' namespace.
 
 #include <netinet/in.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -24,6 +27,7 @@ struct EmulatedPrinter
     std::string strAddress;            // in 10.77.0.0/16, other than 10.77.0.1
     std::vector<std::string> answers;  // the k-th query heard gets answers[k], the last one from then on
     bool bFloods = false;              // after the first query, also sends the last answer every 1 ms
+    std::chrono::milliseconds delay{0};  // from hearing a query to answering it
 };
 
 struct HeardQuery
@@ -31,6 +35,14 @@ struct HeardQuery
     std::string strDestination;  // address the datagram was sent to
     std::string strPayload;
     uint16_t wSourcePort;
+};
+
+// An answer went out at some moment between notBefore and notAfter.
+struct SentAnswer
+{
+    std::string strAddress;  // the printer's
+    std::chrono::steady_clock::time_point notBefore;
+    std::chrono::steady_clock::time_point notAfter;
 };
 
 class PrinterLan
@@ -50,6 +62,8 @@ public:
     // The queries heard once there are at least n (or 2 s have passed), and 20 ms more
     // for any that follow: a busy machine may run the printers late.
     std::vector<HeardQuery> QueriesOnceThereAre(size_t n) const;
+    // Every answer sent so far, flooded ones left out, in the order they went out.
+    std::vector<SentAnswer> AnswersSent() const;
     // Flooding printers fall silent.
     void StopFlood() { m_bFloodStopped = true; }
 
@@ -57,11 +71,23 @@ private:
     void Run(int iReadyPipe);
     void Answer(int s);
     void Flood(int s, sockaddr_in querier);
+    void SendAnswer(int s, size_t printer, const sockaddr_in& to);
+    void SendDelayed(int s);
+
+    struct DelayedAnswer
+    {
+        std::chrono::steady_clock::time_point due;
+        size_t printer;
+        sockaddr_in to;
+    };
 
     std::vector<EmulatedPrinter> m_printers;
     std::vector<size_t> m_answered;  // queries each printer has answered
     mutable std::mutex m_mutex;
     std::vector<HeardQuery> m_queries;
+    std::vector<SentAnswer> m_sent;
+    std::vector<DelayedAnswer> m_delayed;  // in the order they fall due
+    std::condition_variable m_delayedAdded;
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bFloodStopped{false};
     bool m_bReady = false;

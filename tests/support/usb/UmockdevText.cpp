@@ -36,11 +36,24 @@ void PutWord(std::vector<uint8_t>& out, uint16_t w)
     out.push_back(static_cast<uint8_t>(w >> 8));
 }
 
-// Attribute values hold a trailing newline as the kernel writes them; umockdev's text
-// format spells it "\n".
+// Attribute values hold a trailing newline as the kernel writes them. umockdev's text
+// format reads a value as a C string literal: a line break, a control character or a
+// backslash of the value itself (a device may report any of them) is written as an octal
+// escape.
 std::string Attribute(const std::string& strName, const std::string& strValue)
 {
-    return "A: " + strName + "=" + strValue + "\\n\n";
+    std::string strEscaped;
+    for (const char c : strValue) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F || c == '\\') {
+            char strOctal[5];
+            snprintf(strOctal, sizeof strOctal, "\\%03o", b);
+            strEscaped += strOctal;
+        } else {
+            strEscaped += c;
+        }
+    }
+    return "A: " + strName + "=" + strEscaped + "\\n\n";
 }
 }  // namespace
 

@@ -4,7 +4,6 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotSame;
-import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.kv.test.LogFiles;
@@ -70,10 +69,11 @@ class TextNativesTest {
         assertReorders(nativef::ReverseTextRWCWordMode, new long[0], new long[0]);
     }
 
+    /** The text natives never throw: a null line is an empty one. */
     @Test
-    void aNullLineThrowsNullPointerException() {
-        assertThrows(NullPointerException.class, () -> nativef.ReverseTextRWC(null));
-        assertThrows(NullPointerException.class, () -> nativef.ReverseTextRWCWordMode(null));
+    void aNullLineGivesANewEmptyLine() {
+        assertArrayEquals(new long[0], nativef.ReverseTextRWC(null));
+        assertArrayEquals(new long[0], nativef.ReverseTextRWCWordMode(null));
     }
 
     @Test
@@ -165,7 +165,7 @@ class TextNativesTest {
         nativef.SetLogType(2, true, dir.toString());
         try {
             nativef.ReverseTextRWC(new long[0]);
-            assertThrows(NullPointerException.class, () -> nativef.ReverseTextRWCWordMode(null));
+            nativef.ReverseTextRWCWordMode(null);
             nativef.CharAvailable('A', ARABIC_WINDOWS, 10, 24);
             nativef.GetFontDrawBuffer('A', ARABIC_WINDOWS, 10, 24, null, 0);
         } finally {
@@ -174,7 +174,7 @@ class TextNativesTest {
         Path log = dir.resolve("data.log");
         String prefix = "Java_com_kv_services_nat_nativef_";
         assertEquals(List.of("Begin", "End"), LogFiles.of(log, prefix + "ReverseTextRWC"));
-        assertEquals(List.of("Begin", "Exit For Exception"), LogFiles.of(log, prefix + "ReverseTextRWCWordMode"));
+        assertEquals(List.of("Begin", "End"), LogFiles.of(log, prefix + "ReverseTextRWCWordMode"));
         assertEquals(List.of("Begin", "End"), LogFiles.of(log, prefix + "CharAvailable"));
         assertEquals(List.of("Begin", "End"), LogFiles.of(log, prefix + "GetFontDrawBuffer"));
     }
