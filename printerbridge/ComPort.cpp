@@ -1,5 +1,7 @@
 #include "ComPort.h"
 
+#include "CLog.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -34,4 +36,12 @@ void CComPort::SetLastError(const char* pstrFormat, ...)
     va_start(args, pstrFormat);
     vsnprintf(m_strLastError, sizeof m_strLastError, pstrFormat, args);
     va_end(args);
+}
+
+unsigned long CComPort::FailAborted(const char* strOperation, unsigned long* dwErr)
+{
+    CCLog::WriteLog(strOperation, TRANSFER_ABORTED);
+    SetLastError("%s", TRANSFER_ABORTED);
+    *dwErr = 1;
+    return 0;
 }

@@ -69,6 +69,9 @@ protected:
     void ClearLastError() { m_strLastError[0] = '\0'; }
     // Writes a printf-style reason into the last-error text, cut to fit.
     void SetLastError(const char* pstrFormat, ...) __attribute__((format(printf, 2, 3)));
+    // A transfer that AbortTransfers cut short: logs TRANSFER_ABORTED under the operation,
+    // makes it the last-error text and raises the flag. Returns 0, the bytes it moved.
+    unsigned long FailAborted(const char* strOperation, unsigned long* dwErr);
 
     long m_lPortType;
     char m_strLastError[LAST_ERROR_SIZE];

@@ -145,14 +145,6 @@ void CComPortEth::DropConnection()
     close(iSocket);
 }
 
-unsigned long CComPortEth::FailAborted(const char* strOperation, unsigned long* dwErr)
-{
-    CCLog::WriteLog(strOperation, TRANSFER_ABORTED);
-    SetLastError("%s", TRANSFER_ABORTED);
-    *dwErr = 1;
-    return 0;
-}
-
 unsigned long CComPortEth::Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr)
 {
     unsigned long dwSent = 0;

@@ -61,8 +61,6 @@ private:
     void SetSocket(int iSocket);
     // Closes the socket of a connection the printer ended, without the pause of Close.
     void DropConnection();
-    // Fails a transfer that AbortTransfers cut short.
-    unsigned long FailAborted(const char* strOperation, unsigned long* dwErr);
 
     int m_iSocket;
     int m_iPort;

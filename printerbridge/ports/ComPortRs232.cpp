@@ -68,14 +68,6 @@ bool CComPortRs232::Pause(int iMilliseconds)
            !m_bAborted;
 }
 
-unsigned long CComPortRs232::FailAborted(const char* strOperation, unsigned long* dwErr)
-{
-    CCLog::WriteLog(strOperation, TRANSFER_ABORTED);
-    SetLastError("%s", TRANSFER_ABORTED);
-    *dwErr = 1;
-    return 0;
-}
-
 bool CComPortRs232::Init(const char* strPortName, int iBaudRate, int iFlowControl, short wVirtualPort,
                          int iSettings)
 {

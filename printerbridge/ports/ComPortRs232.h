@@ -77,8 +77,6 @@ private:
     bool ChecksDsr() const { return (m_iComSettings & SETTINGS_NO_DSR_CHECK) == 0; }
     // Waits the time unless AbortTransfers comes first; false then.
     bool Pause(int iMilliseconds);
-    // Fails a transfer that AbortTransfers cut short.
-    unsigned long FailAborted(const char* strOperation, unsigned long* dwErr);
 
     int m_iFd;
     char m_strDevicePath[SerialPortName::PATH_SIZE];

@@ -496,14 +496,6 @@ void CComPortUsb::AbortTransfers()
         libusb_cancel_transfer(m_pActiveTransfer);
 }
 
-unsigned long CComPortUsb::FailAborted(const char* strOperation, unsigned long* dwErr)
-{
-    CCLog::WriteLog(strOperation, TRANSFER_ABORTED);
-    SetLastError("%s", TRANSFER_ABORTED);
-    *dwErr = 1;
-    return 0;
-}
-
 namespace
 {
 void LIBUSB_CALL OnTransferDone(libusb_transfer* pTransfer) { *static_cast<int*>(pTransfer->user_data) = 1; }

@@ -100,8 +100,6 @@ private:
     // One bulk transfer, as libusb_bulk_transfer makes it, but one that AbortTransfers can
     // cancel. Returns 0 or a libusb error code; TRANSFER_CANCELLED after AbortTransfers.
     int BulkTransfer(int iEndpoint, unsigned char* pData, int iLength, int* piMoved, unsigned int dwTimeoutMs);
-    // Fails a transfer that AbortTransfers cut short.
-    unsigned long FailAborted(const char* strOperation, unsigned long* dwErr);
 
     bool m_bOpened;
     char m_strProductId[TEXT_SIZE];
