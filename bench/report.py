@@ -17,7 +17,13 @@ import sys
 from collections import defaultdict
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
-SIZES = [("64 KiB", 65536), ("1 MiB", 1048576), ("16 MiB", 16777216)]
+KIB = 1 << 10
+SIZES = [("1 KiB", KIB), ("30 KiB", 30 * KIB), ("64 KiB", 64 * KIB), ("1 MiB", 1 << 20), ("16 MiB", 16 << 20)]
+LOGGED_SIZES = [("1 KiB", KIB), ("30 KiB", 30 * KIB), ("1 MiB", 1 << 20)]
+USB_SIZES = LOGGED_SIZES
+# Where the goal for WriteToDevice with logging off holds: receipts to logos. 16 MiB is
+# shown as measured (the copy of the Java array weighs there).
+TCP_GOAL_UP_TO = 1 << 20
 MIB = 1 << 20
 
 
@@ -103,31 +109,38 @@ def ns_text(ns):
 
 def build(t):
     for label, size in SIZES:
-        plain = f"tcp_write/plain_in_jvm/{size}"
         jni = f"tcp_write/jni_log0/{size}"
         t.row(f"TCP write {label}, WriteToDevice, logging off (throughput)",
-              fmt(mb_per_s(t, jni), "{:.0f} MB/s"), "plain client " + fmt(mb_per_s(t, plain), "{:.0f} MB/s"),
-              t.paired_ratio(jni, invert=True), ">= 0.9")
+              fmt(mb_per_s(t, jni), "{:.0f} MB/s"),
+              "plain client " + fmt(mb_per_s(t, f"tcp_write/plain_in_jvm/{size}"), "{:.0f} MB/s"),
+              t.paired_ratio(jni, invert=True), ">= 0.9" if size <= TCP_GOAL_UP_TO else "as measured")
     for label, size in SIZES:
         port = f"tcp_write/port_log0/{size}"
-        t.row(f"TCP write {label}, CComPortEth::Write natively, logging off (throughput)",
+        t.row(f"TCP write {label}, CComPortEth::Write directly, logging off (throughput)",
               fmt(mb_per_s(t, port), "{:.0f} MB/s"),
-              "plain client " + fmt(mb_per_s(t, f"tcp_write/plain/{size}"), "{:.0f} MB/s"),
-              t.ratio(port, f"tcp_write/plain/{size}", invert=True))
-    for label, size in SIZES:
+              "plain client " + fmt(mb_per_s(t, f"tcp_write/plain_beside_port/{size}"), "{:.0f} MB/s"),
+              t.paired_ratio(port, invert=True))
+    for label, size in LOGGED_SIZES:
         jni = f"tcp_write/jni_log2/{size}"
-        plain = f"tcp_write/plain_in_jvm/{size}"
+        off = f"tcp_write/jni_log0_beside_log2/{size}"
         extra = None
-        if t.median(jni) is not None and t.median(plain) is not None:
-            extra = (t.median(jni) - t.median(plain)) / (size / MIB) / 1e6
+        if t.median(jni) is not None and t.median(off) is not None:
+            extra = (t.median(jni) - t.median(off)) / (size / MIB) / 1e6
         t.row(f"TCP write {label}, WriteToDevice, logging type 2 (throughput)",
-              fmt(mb_per_s(t, jni), "{:.2f} MB/s") + ", " + fmt(extra, "{:.0f} ms per MiB logged"),
-              "plain client", t.paired_ratio(jni, invert=True))
-    t.row("log line, type 2 (one open, write, close)", ns_text(t.median("log/line")), "", None)
+              fmt(mb_per_s(t, jni), "{:.1f} MB/s") + ", " + fmt(extra, "{:.0f} ms per MiB logged"),
+              "logging off " + fmt(mb_per_s(t, off), "{:.0f} MB/s"), t.paired_ratio(jni, invert=True),
+              ">= 0.1" if size == MIB else "")
+    for label, size in USB_SIZES:
+        jni = f"usb_write/jni/{size}"
+        t.row(f"USB write {label}, WriteToDevice, emulated printer (throughput)",
+              fmt(mb_per_s(t, jni), "{:.2f} MB/s"),
+              "plain libusb " + fmt(mb_per_s(t, f"usb_write/plain_libusb/{size}"), "{:.2f} MB/s"),
+              t.paired_ratio(jni, invert=True))
+    t.row("log line, type 2 (open, write, end, close)", ns_text(t.median("log/line")), "", None)
     t.row("log line, logging off", ns_text(t.median("log/line_off")), "", None)
     dump = t.median("log/dump/65536")
     t.row("byte dump, type 2 (data.log + hexdata.log)",
-          fmt(None if dump is None else dump * 16 / 1e6, "{:.0f} ms per MiB"), "", None)
+          fmt(None if dump is None else dump * 16 / 1e6, "{:.1f} ms per MiB"), "", None)
 
     for n in (40, 4000):
         t.row(f"reorder {n} chars, ReverseTextRWC from Java", ns_text(t.median(f"reorder/jni/{n}")),
@@ -138,17 +151,21 @@ def build(t):
               "fribidi_log2vis " + ns_text(t.median(f"reorder/direct/{n}")),
               t.ratio(f"reorder/native/{n}", f"reorder/direct/{n}"))
     for n in (40, 4000):
-        t.row(f"reorder {n} chars word mode, from Java (*)", ns_text(t.median(f"reorder_words/jni/{n}")),
-              "fribidi_log2vis per word " + ns_text(t.median(f"reorder_words/direct/{n}")),
-              t.ratio(f"reorder_words/jni/{n}", f"reorder_words/direct/{n}"))
+        t.row(f"reorder {n} chars word mode, ReverseTextRWCWordMode from Java",
+              ns_text(t.median(f"reorder_words/jni/{n}")),
+              "fribidi_log2vis per word " + ns_text(t.median(f"reorder_words/direct_in_jvm/{n}")),
+              t.paired_ratio(f"reorder_words/jni/{n}"))
         t.row(f"reorder {n} chars word mode, natively", ns_text(t.median(f"reorder_words/native/{n}")),
               "fribidi_log2vis per word " + ns_text(t.median(f"reorder_words/direct/{n}")),
               t.ratio(f"reorder_words/native/{n}", f"reorder_words/direct/{n}"))
 
     for w in (10, 13, 18, 24):
-        t.row(f"glyph {w}x24, GetFontDrawBuffer from Java (*)", ns_text(t.median(f"glyph/jni/{w}")),
-              "natively " + ns_text(t.median(f"glyph/native/{w}")),
-              t.ratio(f"glyph/jni/{w}", f"glyph/native/{w}"), "< 2 us per glyph")
+        t.row(f"glyph {w}x24, GetFontDrawBuffer from Java", ns_text(t.median(f"glyph/jni/{w}")),
+              "renderer behind a bare native call " + ns_text(t.median(f"glyph/direct_in_jvm/{w}")),
+              t.paired_ratio(f"glyph/jni/{w}"), "< 2 us per glyph")
+    for w in (10, 13, 18, 24):
+        t.row(f"glyph {w}x24, CFntMngr::GetFontDrawBuffer natively", ns_text(t.median(f"glyph/native/{w}")), "",
+              None)
     names = {n for r in t.rounds.values() for n in r if n.startswith("lookup/table_size/")}
     first = None
     for name in sorted(names, key=lambda n: t.median(n, "entries")):
@@ -198,8 +215,6 @@ def main():
         print("Smoke run: every benchmark ran once to show that it works; these figures measure nothing.")
     print()
     t.print()
-    print()
-    print("(*) ratio across two programs (the JVM and a native benchmark) timed one after the other.")
 
 
 if __name__ == "__main__":

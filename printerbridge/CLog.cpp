@@ -1,12 +1,16 @@
 #include "CLog.h"
 
+#include "DumpLine.h"
+#include "LogFileBatch.h"
 #include "LogLine.h"
 
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -15,8 +19,8 @@ unsigned long CCLog::m_dwLogType = 0;
 bool CCLog::m_bLogDataToo = false;
 char CCLog::m_strLogFullPath[CCLog::BUFFER_SIZE] = "";
 char CCLog::m_strLogFullPathHex[CCLog::BUFFER_SIZE] = "";
-FILE* CCLog::m_TextFile = nullptr;
-FILE* CCLog::m_TextFileHex = nullptr;
+int CCLog::m_TextFile = LogLine::NO_FILE;
+int CCLog::m_TextFileHex = LogLine::NO_FILE;
 
 namespace
 {
@@ -25,9 +29,12 @@ std::mutex g_logLock;
 // formats anything or takes the lock: the transports log twice per 1000-byte send. Lines
 // are still written only after IsOn() has been checked again under the lock.
 std::atomic<bool> g_bLogOn{false};
+// Where a dump's lines wait for their file; guarded by g_logLock.
+LogFileBatch::Buffer g_dumpBuffer;
 
-constexpr int DUMP_BYTES_PER_LINE = 16;
-constexpr int HEX_BYTES_PER_LINE = 64;
+// What a line that cannot reach its file reports on the console.
+const char kTextOpenError[] = "Error while writing to file: m_TextFile null and can't open file";
+const char kHexOpenError[] = "Error while writing to file: m_TextFileHex null and can't open file";
 
 struct timeval Now()
 {
@@ -35,20 +42,6 @@ struct timeval Now()
     gettimeofday(&tv, nullptr);
     return tv;
 }
-
-// " %02X" of one byte, without printf: a logged print job formats two cells per byte, and
-// printf took most of the time the logger spends outside the file system.
-size_t FormatHexCell(char* pCell, unsigned char b)
-{
-    static const char kDigits[] = "0123456789ABCDEF";
-    pCell[0] = ' ';
-    pCell[1] = kDigits[b >> 4];
-    pCell[2] = kDigits[b & 0x0F];
-    return 3;
-}
-
-// "%" is left out of the character column so that a dump pasted into a format stays inert.
-char DumpChar(unsigned char b) { return (b >= 0x20 && b <= 0x7E && b != '%') ? static_cast<char>(b) : '.'; }
 }  // namespace
 
 void CCLog::SetLogEnable(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
@@ -116,44 +109,37 @@ void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, cons
     if (!IsOn())
         return;
     const struct timeval tv = Now();
-    const int iCount = static_cast<int>(dwBufferSize);
+    const size_t dwCount = dwBufferSize;
 
+    // Each file is opened once for the whole dump (and again after the size rule deleted
+    // it); the lock keeps other threads' lines out of it.
     if (m_dwLogType == LogLine::TYPE_FILE && (direction == 1 || direction == 2)) {
-        char strHexLine[BUFFER_SIZE];
-        size_t len = LogLine::FormatTimeStamp(strHexLine, sizeof strHexLine, tv);
+        LogFileBatch hexLog(m_TextFileHex, m_strLogFullPathHex, kHexOpenError, LogLine::WriteToConsole, g_dumpBuffer);
+        char strHexLine[DumpLine::HEX_LINE_CAPACITY];
+        const size_t len = LogLine::FormatTimeStamp(strHexLine, sizeof strHexLine - 2, tv);
         memcpy(strHexLine + len, "\r\n", 3);
-        WriteToFileHex(strHexLine);
+        hexLog.Add(strHexLine, len + 2);
         const char* strMark = direction == 1 ? ">>" : "<<";
-        for (int iStart = 0; iStart < iCount; iStart += HEX_BYTES_PER_LINE) {
-            len = static_cast<size_t>(snprintf(strHexLine, sizeof strHexLine, "\t\t\t\t\t\t\t%s", strMark));
-            for (int i = iStart; i < iCount && i < iStart + HEX_BYTES_PER_LINE; ++i)
-                len += FormatHexCell(strHexLine + len, bBuffer[i]);
-            memcpy(strHexLine + len, "\r\n", 3);
-            WriteToFileHex(strHexLine);
+        for (size_t dwStart = 0; dwStart < dwCount; dwStart += DumpLine::HEX_BYTES_PER_LINE) {
+            const size_t dwRun = std::min(DumpLine::HEX_BYTES_PER_LINE, dwCount - dwStart);
+            hexLog.Add(strHexLine, DumpLine::FormatHex(strHexLine, strMark, bBuffer + dwStart, dwRun));
         }
     }
 
-    char strLogLine[BUFFER_SIZE];
-    LogLine::FormatLine(strLogLine, sizeof strLogLine, tv, strMainClassName, strLine);
-    WriteLine(strLogLine);
-
-    for (int iOffset = 0; iOffset < iCount; iOffset += DUMP_BYTES_PER_LINE) {
-        char strDump[128];
-        int len = snprintf(strDump, sizeof strDump, "\t\t\t%04X:", static_cast<unsigned>(iOffset));
-        for (int i = 0; i < DUMP_BYTES_PER_LINE; ++i) {
-            if (iOffset + i < iCount) {
-                len += static_cast<int>(FormatHexCell(strDump + len, bBuffer[iOffset + i]));
-            } else {
-                memcpy(strDump + len, "   ", 3);
-                len += 3;
-            }
+    // The caption and the dump lines, to the text log or the console.
+    const auto writeDump = [&](auto&& write) {
+        char strLogLine[BUFFER_SIZE];
+        write(strLogLine, LogLine::FormatLine(strLogLine, sizeof strLogLine, tv, strMainClassName, strLine));
+        for (size_t dwOffset = 0; dwOffset < dwCount; dwOffset += DumpLine::TEXT_BYTES_PER_LINE) {
+            const size_t dwRun = std::min(DumpLine::TEXT_BYTES_PER_LINE, dwCount - dwOffset);
+            write(strLogLine, DumpLine::FormatText(strLogLine, bBuffer + dwOffset, dwRun, dwOffset));
         }
-        memcpy(strDump + len, "   ", 3);
-        len += 3;
-        for (int i = 0; i < DUMP_BYTES_PER_LINE && iOffset + i < iCount; ++i)
-            strDump[len++] = DumpChar(bBuffer[iOffset + i]);
-        memcpy(strDump + len, "\r\n", 3);
-        WriteLine(strDump);
+    };
+    if (m_dwLogType == LogLine::TYPE_FILE) {
+        LogFileBatch textLog(m_TextFile, m_strLogFullPath, kTextOpenError, LogLine::WriteToConsole, g_dumpBuffer);
+        writeDump([&textLog](const char* pLine, size_t len) { textLog.Add(pLine, len); });
+    } else if (m_dwLogType == LogLine::TYPE_CONSOLE) {
+        writeDump([](const char* pLine, size_t) { LogLine::WriteToConsole(pLine); });
     }
 }
 
@@ -170,15 +156,7 @@ void CCLog::WriteLogLocked(const char* strMainClassName, const char* strLine)
 
 void CCLog::WriteLine(const char* strLine)
 {
-    LogLine::WriteLine(m_dwLogType, m_TextFile, m_strLogFullPath, strLine,
-                       "Error while writing to file: m_TextFile null and can't open file");
-}
-
-void CCLog::WriteToFileHex(const char* strLine)
-{
-    LogLine::AppendToFile(m_TextFileHex, m_strLogFullPathHex, strLine,
-                          "Error while writing to file: m_TextFileHex null and can't open file",
-                          LogLine::WriteToConsole);
+    LogLine::WriteLine(m_dwLogType, m_TextFile, m_strLogFullPath, strLine, kTextOpenError);
 }
 
 bool CCLog::FolderExistsAMode2(const char* strFolder)

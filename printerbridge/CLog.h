@@ -7,7 +7,7 @@
 // per-line open/append/close of the files sound. Texts longer than the 1024-character
 // buffers are cut. No failure reaches the caller.
 
-#include <cstdio>
+#include <cstddef>
 
 class CCLog
 {
@@ -28,7 +28,6 @@ private:
     static bool IsOn();
     static void WriteLogLocked(const char* strMainClassName, const char* strLine);
     static void WriteLine(const char* strLine);
-    static void WriteToFileHex(const char* strLine);
     static bool FolderExistsAMode2(const char* strFolder);
     static bool CreateFolderA(const char* strFolder);
 
@@ -36,6 +35,6 @@ private:
     static bool m_bLogDataToo;
     static char m_strLogFullPath[BUFFER_SIZE];
     static char m_strLogFullPathHex[BUFFER_SIZE];
-    static FILE* m_TextFile;
-    static FILE* m_TextFileHex;
+    static int m_TextFile;
+    static int m_TextFileHex;
 };

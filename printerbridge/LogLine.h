@@ -9,7 +9,6 @@
 #include <sys/time.h>
 
 #include <cstddef>
-#include <cstdio>
 
 namespace LogLine
 {
@@ -35,19 +34,40 @@ size_t AppendVisible(char* pBuffer, size_t dwCapacity, size_t len, const char* s
 size_t FormatLine(char* pBuffer, size_t dwCapacity, const struct timeval& tv, const char* strFunction,
                   const char* strText);
 
+// A log file's handle between lines: none open.
+constexpr int NO_FILE = -1;
+
 // Appends one finished line to the file at strPath (opened into rFile and closed again),
 // then deletes the file if the line took it past MAX_LOG_FILE_SIZE. Failures go to
 // pfnVideo: strOpenError when the file cannot be opened, a "fwrite error" text when the
 // write is short.
-void AppendToFile(FILE*& rFile, const char* strPath, const char* strLine, const char* strOpenError,
+void AppendToFile(int& rFile, const char* strPath, const char* strLine, const char* strOpenError,
                   void (*pfnVideo)(const char*));
+
+// The steps of an append, for callers that append more than one line at a time.
+// Opens the path for appending, creating the file when missing; NO_FILE when that fails.
+int OpenForAppend(const char* strPath);
+// Writes the bytes; returns how many reached the file (fewer only when a write failed).
+size_t WriteAll(int iFile, const char* pBytes, size_t dwLength);
+// The file's end: its size, other writers' appends included; -1 when it cannot be told.
+long long EndOf(int iFile);
+// Closes the file and sets rFile to NO_FILE.
+void CloseFile(int& rFile);
+
+// True when a file that ends at llEnd has grown past MAX_LOG_FILE_SIZE. The end is taken
+// as a signed 32-bit number, as the logs have always read it.
+bool IsPastSizeLimit(long long llEnd);
+
+// Reports a line that did not reach its file: "Error while writing to file: fwrite error
+// (code = 0)".
+void ReportWriteError(void (*pfnVideo)(const char*));
 
 // Prints one finished line on standard output at once.
 void WriteToConsole(const char* strLine);
 
 // Sends one finished line where the log type says: under TYPE_FILE appended to the file
 // (as AppendToFile, failures to the console), under TYPE_CONSOLE to the console.
-void WriteLine(unsigned long dwType, FILE*& rFile, const char* strPath, const char* strLine,
+void WriteLine(unsigned long dwType, int& rFile, const char* strPath, const char* strLine,
                const char* strOpenError);
 
 // Joins folder and file name into pPath, with a "/" between unless the folder ends in one;

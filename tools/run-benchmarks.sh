@@ -64,21 +64,24 @@ jvm=(java -XX:+AlwaysPreTouch -Xms256m -Xmx256m -XX:CompileCommand=quiet
   -XX:CompileCommand=dontinline,com/kv/bench/JniBench.javaCharAvailable
   -Dprinterbridge.library="$build/printerbridge/libprinterbridge64.so"
   -Dbench.baseline.library="$bin/libbench_baseline.so"
-  -cp "$bin/jni-bench.jar" com.kv.bench.JniBench)
+  -cp "$bin/jni-bench.jar")
 
 for round in $(seq "$rounds"); do
   echo "== round $round of $rounds" >&2
-  for program in bench_tcp_write bench_text bench_logger; do
+  for program in bench_text bench_logger; do
     echo "   $program" >&2
-    extra=()
-    [ "$program" = bench_tcp_write ] && extra=(--sink_port="$sink_port")
-    "$bin/$program" "${extra[@]}" "${gb_flags[@]}" --benchmark_format=json \
+    "$bin/$program" "${gb_flags[@]}" --benchmark_format=json \
       --benchmark_out="$results/round$round-$program.json" >"$results/round$round-$program.log" 2>&1 \
       || { cat "$results/round$round-$program.log"; exit 1; }
   done
   echo "   Java harness" >&2
-  "${jvm[@]}" --out "$results/round$round-jni.json" --sink-port "$sink_port" "${jni_flags[@]}" \
-    2>"$results/round$round-jni.log" || { cat "$results/round$round-jni.log"; exit 1; }
+  "${jvm[@]}" com.kv.bench.JniBench --out "$results/round$round-jni.json" --sink-port "$sink_port" \
+    "${jni_flags[@]}" 2>"$results/round$round-jni.log" || { cat "$results/round$round-jni.log"; exit 1; }
+  # The USB write goes to an emulated printer: the JVM runs under umockdev's preload
+  # library beside bench_usb_printer, whose testbed plays the printer.
+  echo "   USB write (emulated printer)" >&2
+  /bin/sh tests/support/run-under-umockdev.sh "$bin/bench_usb_printer" -- "${jvm[@]}" com.kv.bench.UsbBench \
+    --out "$results/round$round-usb.json" "${jni_flags[@]}" 2>"$results/round$round-usb.log" || { cat "$results/round$round-usb.log"; exit 1; }
   # The network search broadcasts: it runs only inside the rig's private network namespace,
   # with emulated printers; where no namespace can be made (not root) the rig exits 77.
   echo "   network discovery (private network namespace)" >&2

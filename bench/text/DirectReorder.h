@@ -3,6 +3,8 @@
 // arrays made beforehand, nothing around it.
 
 #include "TextTypes.h"
+#include "text/CFribidi.h"
+#include "text/RightToLeft.h"
 
 #include <fribidi.h>
 
@@ -27,3 +29,21 @@ struct DirectLine
                                nullptr, logicalToVisual.data(), visualToLogical.data(), nullptr) != 0;
     }
 };
+
+// The words that word mode hands to FriBidi: two or more characters between separators,
+// at least one of them right to left, each made ready for a direct call.
+inline std::vector<DirectLine> RightToLeftWords(const std::vector<TextCell>& cells)
+{
+    std::vector<DirectLine> words;
+    size_t start = 0;
+    for (size_t i = 0; i <= cells.size(); ++i) {
+        if (i < cells.size() && !CCFribidi::IsWordSeparator(static_cast<uint16_t>(cells[i])))
+            continue;
+        std::vector<wchar_t> word(cells.begin() + static_cast<std::ptrdiff_t>(start),
+                                  cells.begin() + static_cast<std::ptrdiff_t>(i));
+        if (word.size() >= 2 && TextContainsRTOLChars(word.data(), word.size()) == 1)
+            words.emplace_back(cells.data() + start, word.size());
+        start = i + 1;
+    }
+    return words;
+}

@@ -12,7 +12,6 @@
 #include "text/CFribidi.h"
 #include "text/FntMngr.h"
 #include "text/FontGlyphTables.h"
-#include "text/RightToLeft.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,24 +48,6 @@ void BM_ReorderNative(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReorderNative)->Name("reorder/native")->Apply(LineLengths);
-
-// The words that word mode hands to FriBidi: two or more characters between separators,
-// at least one of them right to left.
-std::vector<DirectLine> RightToLeftWords(const std::vector<TextCell>& cells)
-{
-    std::vector<DirectLine> words;
-    size_t start = 0;
-    for (size_t i = 0; i <= cells.size(); ++i) {
-        if (i < cells.size() && !CCFribidi::IsWordSeparator(static_cast<uint16_t>(cells[i])))
-            continue;
-        std::vector<wchar_t> word(cells.begin() + static_cast<std::ptrdiff_t>(start),
-                                  cells.begin() + static_cast<std::ptrdiff_t>(i));
-        if (word.size() >= 2 && TextContainsRTOLChars(word.data(), word.size()) == 1)
-            words.emplace_back(cells.data() + start, word.size());
-        start = i + 1;
-    }
-    return words;
-}
 
 void BM_ReorderWordsDirect(benchmark::State& state)
 {

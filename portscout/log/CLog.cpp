@@ -11,7 +11,7 @@
 uint32_t CCLog::m_dwLogType = 0;
 bool CCLog::m_bLogDataToo = false;
 char CCLog::m_strLogFullPath[CCLog::PATH_SIZE] = "";
-FILE* CCLog::m_TextFile = nullptr;
+int CCLog::m_TextFile = LogLine::NO_FILE;
 
 namespace
 {

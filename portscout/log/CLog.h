@@ -30,5 +30,5 @@ private:
     static uint32_t m_dwLogType;
     static bool m_bLogDataToo;
     static char m_strLogFullPath[PATH_SIZE];
-    static FILE* m_TextFile;
+    static int m_TextFile;
 };

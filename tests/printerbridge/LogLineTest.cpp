@@ -3,6 +3,7 @@
 #include "LogTestSupport.h"
 #include "TempDir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -100,7 +101,7 @@ protected:
     static void Video(const char* strLine) { s_messages.push_back(strLine); }
 
     void SetUp() override { s_messages.clear(); }
-    void Append(const std::string& strLine) { LogLine::AppendToFile(m_pFile, m_strPath.c_str(), strLine.c_str(), "cannot open", Video); }
+    void Append(const std::string& strLine) { LogLine::AppendToFile(m_iFile, m_strPath.c_str(), strLine.c_str(), "cannot open", Video); }
     void PresetSize(uintmax_t size)
     {
         { std::ofstream touch(m_strPath); }
@@ -110,7 +111,7 @@ protected:
     static std::vector<std::string> s_messages;
     TempDir m_dir;
     std::string m_strPath = m_dir / "log.txt";
-    FILE* m_pFile = nullptr;
+    int m_iFile = LogLine::NO_FILE;
 };
 std::vector<std::string> AppendToFileTest::s_messages;
 
@@ -119,7 +120,7 @@ TEST_F(AppendToFileTest, AppendsAndClosesAfterEveryLine)
     Append("one\r\n");
     Append("two\r\n");
     EXPECT_EQ(ReadFile(m_strPath), "one\r\ntwo\r\n");
-    EXPECT_EQ(m_pFile, nullptr);
+    EXPECT_EQ(m_iFile, LogLine::NO_FILE);
     EXPECT_TRUE(s_messages.empty());
 }
 
@@ -144,16 +145,15 @@ TEST_F(AppendToFileTest, UnopenablePathReportsAndLosesTheLine)
     fs::create_directory(m_strPath);
     Append("lost\r\n");
     EXPECT_EQ(s_messages, (std::vector<std::string>{"cannot open"}));
-    EXPECT_EQ(m_pFile, nullptr);
+    EXPECT_EQ(m_iFile, LogLine::NO_FILE);
 }
 
 TEST_F(AppendToFileTest, ShortWriteReportsTheItemCountAndCloses)
 {
-    m_pFile = fopen("/dev/full", "ab");  // every write fails with ENOSPC once flushed
-    ASSERT_NE(m_pFile, nullptr);
-    setvbuf(m_pFile, nullptr, _IONBF, 0);
+    m_iFile = open("/dev/full", O_WRONLY | O_APPEND);  // every write fails with ENOSPC
+    ASSERT_NE(m_iFile, LogLine::NO_FILE);
     Append("lost\r\n");
     EXPECT_EQ(s_messages, (std::vector<std::string>{"Error while writing to file: fwrite error (code = 0)"}));
-    EXPECT_EQ(m_pFile, nullptr);
+    EXPECT_EQ(m_iFile, LogLine::NO_FILE);
 }
 }  // namespace

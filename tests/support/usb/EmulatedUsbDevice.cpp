@@ -136,6 +136,12 @@ void EmulatedUsbDevice::EchoWrites(bool bEcho)
     m_bEcho = bEcho;
 }
 
+void EmulatedUsbDevice::ForgetWrites(bool bForget)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bForgetWrites = bForget;
+}
+
 void EmulatedUsbDevice::FailRequest(Usbfs request, int iErrno)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -385,7 +391,8 @@ long EmulatedUsbDevice::SubmitControl(Urb& urb)
 long EmulatedUsbDevice::SubmitBulkOut(Urb& urb)
 {
     const auto length = static_cast<size_t>(UrbOf(urb.pUrb)->buffer_length);
-    m_outLengths.push_back(length);
+    if (!m_bForgetWrites)
+        m_outLengths.push_back(length);
     TransferStep step = TransferStep::AcceptAll();
     if (!m_outSteps.empty()) {
         step = m_outSteps.front();
@@ -402,7 +409,8 @@ long EmulatedUsbDevice::SubmitBulkOut(Urb& urb)
     case TransferStep::Kind::Answer: {
         const size_t n = std::min(step.iBytes, length);
         if (n > 0) {
-            m_written.insert(m_written.end(), urb.pBuffer->data, urb.pBuffer->data + n);
+            if (!m_bForgetWrites)
+                m_written.insert(m_written.end(), urb.pBuffer->data, urb.pBuffer->data + n);
             if (m_bEcho)
                 m_inSteps.push_back(TransferStep::Answer({urb.pBuffer->data, urb.pBuffer->data + n}));
         }

@@ -82,6 +82,9 @@ public:
     // A loop-back printer: the bytes of every later bulk OUT transfer are queued as an
     // answer for the IN transfers.
     void EchoWrites(bool bEcho);
+    // A printer for long runs (the benchmarks): bulk OUT bytes are taken but neither kept
+    // nor their lengths noted, so that memory does not grow with what is sent.
+    void ForgetWrites(bool bForget);
     // Every later request of this kind fails with the errno, until ClearFailures.
     void FailRequest(Usbfs request, int iErrno);
     void ClearFailures();
@@ -140,5 +143,6 @@ private:
     std::vector<uint8_t> m_clearedHalts;
     bool m_bUnplugged = false;
     bool m_bEcho = false;
+    bool m_bForgetWrites = false;
 };
 }  // namespace usbtest

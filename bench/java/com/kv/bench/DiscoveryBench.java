@@ -21,17 +21,9 @@ public final class DiscoveryBench {
     private static final int PRINTERS = 3;
 
     public static void main(String[] args) throws Exception {
-        Path out = null;
-        boolean smoke = false;
-        for (int i = 0; i < args.length; i++) {
-            switch (args[i]) {
-                case "--out" -> out = Path.of(args[++i]);
-                case "--smoke" -> smoke = true;
-                default -> usage();
-            }
-        }
-        if (out == null)
-            usage();
+        SimpleOptions options = SimpleOptions.parse(args, "DiscoveryBench");
+        Path out = options.out();
+        boolean smoke = options.smoke();
         PrivateNetwork.require();
 
         Pattern all = Pattern.compile("");
@@ -46,10 +38,5 @@ public final class DiscoveryBench {
             });
         }
         Files.writeString(out, timer.json());
-    }
-
-    private static void usage() {
-        System.err.println("usage: DiscoveryBench --out FILE [--smoke]");
-        System.exit(2);
     }
 }

@@ -17,17 +17,20 @@ import java.util.stream.Stream;
  *       --out FILE [--sink-port PORT] [--smoke] [--filter REGEX]
  * </pre>
  *
- * TCP write: WriteToDevice of 64 KiB, 1 MiB and 16 MiB to the loopback sink on PORT, with
- * logging off and with logging type 2 into a temporary folder, alternating with the plain
- * C++ client (Baseline) sending the same bytes to the same sink; without --sink-port the
- * TCP write is left out.
+ * TCP write: WriteToDevice of 1 KiB and 30 KiB (receipts), 64 KiB, 1 MiB and 16 MiB to the
+ * loopback sink on PORT with logging off, alternating with the plain C++ client (Baseline)
+ * sending the same bytes to the same sink; CComPortEth::Write called directly (Baseline)
+ * against the plain client the same way; and WriteToDevice of 1 KiB, 30 KiB and 1 MiB with
+ * logging type 2 (into a temporary folder) alternating with WriteToDevice with logging off.
+ * Without --sink-port the TCP write is left out.
  *
  * Reordering: ReverseTextRWC and ReverseTextRWCWordMode on the receipt line of 40
- * characters and on the 4,000-character line (the native benchmarks time the same lines);
- * ReverseTextRWC alternates with a direct fribidi_log2vis call on the same line made
- * through one bare native call (Baseline).
+ * characters and on the 4,000-character line (the native benchmarks time the same lines),
+ * alternating with direct fribidi_log2vis calls made through one bare native call
+ * (Baseline): on the whole line, and on just the words that word mode reorders.
  *
- * Glyphs: GetFontDrawBuffer over every glyph of each font in turn, metrics carried along.
+ * Glyphs: GetFontDrawBuffer over every glyph of each font in turn, metrics carried along,
+ * alternating with CFntMngr::GetFontDrawBuffer called through one bare native call.
  *
  * JNI overhead: CharAvailable with an unsupported code page (the native does no more than
  * log and compare) against a Java static method with the same parameters that the JIT is
@@ -37,7 +40,8 @@ import java.util.stream.Stream;
  * to show that the paths work; --filter runs only the benchmarks whose names match.
  */
 public final class JniBench {
-    private static final int[] JOB_SIZES = {64 << 10, 1 << 20, 16 << 20};
+    private static final int[] JOB_SIZES = {1 << 10, 30 << 10, 64 << 10, 1 << 20, 16 << 20};
+    private static final int[] LOGGED_JOB_SIZES = {1 << 10, 30 << 10, 1 << 20};
     /** The native benchmarks' receipt line (ReceiptLine.h). */
     private static final String RECEIPT_LINE =
             "\u062e\u0628\u0632 \u0639\u0631\u0628\u064a \u0643\u0628\u064a\u0631 (2 x 3.50) ...... 7.00 \u0631.\u0633";
@@ -87,29 +91,36 @@ public final class JniBench {
 
     private static void tcpWrite(Timer timer, int sinkPort, boolean smoke) throws Exception {
         Path logDir = Files.createTempDirectory("printerbridge-bench-log");
+        String logFolder = logDir.toString();
         int plain = Baseline.connect(sinkPort);
-        if (plain < 0)
+        if (plain < 0 || !Baseline.portConnect(sinkPort))
             throw new IllegalStateException("cannot connect to the sink on port " + sinkPort);
         int port = nativef.OpenETHERNETDevice("127.0.0.1", sinkPort);
         try {
-            for (int logType : new int[] {0, 2}) {
-                nativef.SetLogType(logType, logType != 0, logDir.toString());
-                for (int size : JOB_SIZES) {
-                    if (smoke && logType != 0 && size != JOB_SIZES[0])
-                        continue;  // a logged megabyte takes seconds
-                    byte[] job = printJob(size);
-                    timer.timeAgainst("tcp_write/jni_log" + logType + "/" + size, "tcp_write/plain_in_jvm/" + size,
-                            size, () -> {
-                                if (!Baseline.send(plain, size))
-                                    throw new IllegalStateException("plain client: send failed");
-                                return size;
-                            }, () -> {
-                                int written = nativef.WriteToDevice(port, job);
-                                if (written != job.length)
-                                    throw new IllegalStateException("WriteToDevice wrote " + written + " of " + size);
-                                return written;
-                            });
-                }
+            nativef.SetLogType(0, false, logFolder);
+            for (int size : JOB_SIZES) {
+                byte[] job = printJob(size);
+                Timer.Op plainSend = () -> {
+                    if (!Baseline.send(plain, size))
+                        throw new IllegalStateException("plain client: send failed");
+                    return size;
+                };
+                timer.timeAgainst("tcp_write/jni_log0/" + size, "tcp_write/plain_in_jvm/" + size, size, plainSend,
+                        () -> writeToDevice(port, job));
+                timer.timeAgainst("tcp_write/port_log0/" + size, "tcp_write/plain_beside_port/" + size, size,
+                        plainSend, () -> {
+                            if (!Baseline.portWrite(size))
+                                throw new IllegalStateException("CComPortEth::Write failed");
+                            return size;
+                        });
+            }
+            for (int size : LOGGED_JOB_SIZES) {
+                if (smoke && size != LOGGED_JOB_SIZES[0])
+                    continue;  // a logged megabyte took seconds before the dump was batched
+                byte[] job = printJob(size);
+                timer.timeAgainst("tcp_write/jni_log2/" + size, "tcp_write/jni_log0_beside_log2/" + size, size,
+                        () -> nativef.SetLogType(0, false, logFolder), () -> writeToDevice(port, job),
+                        () -> nativef.SetLogType(2, true, logFolder), () -> writeToDevice(port, job));
             }
         } finally {
             nativef.SetLogType(0, false, "");
@@ -117,6 +128,13 @@ public final class JniBench {
             Baseline.close(plain);
             deleteTree(logDir);
         }
+    }
+
+    static int writeToDevice(int port, byte[] job) throws Exception {
+        int written = nativef.WriteToDevice(port, job);
+        if (written != job.length)
+            throw new IllegalStateException("WriteToDevice wrote " + written + " of " + job.length);
+        return written;
     }
 
     /** The receipt line repeated to length characters, as text cells with attribute bits. */
@@ -132,7 +150,9 @@ public final class JniBench {
             long[] cells = lineCells(length);
             timer.timeAgainst("reorder/jni/" + length, "reorder/direct_in_jvm/" + length, 0,
                     () -> Baseline.reorderDirect(length) ? 1 : 0, () -> nativef.ReverseTextRWC(cells).length);
-            timer.time("reorder_words/jni/" + length, 0, () -> nativef.ReverseTextRWCWordMode(cells).length);
+            timer.timeAgainst("reorder_words/jni/" + length, "reorder_words/direct_in_jvm/" + length, 0,
+                    () -> Baseline.reorderWordsDirect(length) ? 1 : 0,
+                    () -> nativef.ReverseTextRWCWordMode(cells).length);
         }
     }
 
@@ -141,12 +161,27 @@ public final class JniBench {
             int[] font = java.util.stream.IntStream.range(0, 0x10000)
                     .filter(c -> nativef.CharAvailable(c, CODE_PAGE_ARABIC, width, 24)).toArray();
             byte[] metrics = {-1, -1, -1, -1, 0, 0};
-            int[] next = {0};
-            timer.time("glyph/jni/" + width, 0, () -> {
-                int c = font[next[0]];
-                next[0] = next[0] + 1 == font.length ? 0 : next[0] + 1;
-                return nativef.GetFontDrawBuffer(c, CODE_PAGE_ARABIC, width, 24, metrics, 0).length;
-            });
+            Cycle direct = new Cycle(font);
+            Cycle jni = new Cycle(font);
+            timer.timeAgainst("glyph/jni/" + width, "glyph/direct_in_jvm/" + width, 0,
+                    () -> Baseline.glyphDirect(direct.next(), width),
+                    () -> nativef.GetFontDrawBuffer(jni.next(), CODE_PAGE_ARABIC, width, 24, metrics, 0).length);
+        }
+    }
+
+    /** Characters in turn, from the first again after the last. */
+    private static final class Cycle {
+        private final int[] characters;
+        private int next;
+
+        Cycle(int[] characters) {
+            this.characters = characters;
+        }
+
+        int next() {
+            int c = characters[next];
+            next = next + 1 == characters.length ? 0 : next + 1;
+            return c;
         }
     }
 

@@ -58,9 +58,20 @@ final class Timer {
      * median ratio of its time to the baseline's.
      */
     void timeAgainst(String name, String baselineName, long bytesPerOp, Op baseline, Op op) throws Exception {
+        timeAgainst(name, baselineName, bytesPerOp, () -> {}, baseline, () -> {}, op);
+    }
+
+    /**
+     * As above, with a set-up that runs untimed before each batch of the baseline and of
+     * the operation (a log type, for instance).
+     */
+    void timeAgainst(String name, String baselineName, long bytesPerOp, Runnable baselineSetUp, Op baseline,
+            Runnable opSetUp, Op op) throws Exception {
         if (!filter.matcher(name).find())
             return;
+        baselineSetUp.run();
         runFor(baseline, warmupSeconds);
+        opSetUp.run();
         int count = runFor(op, warmupSeconds) > LONG_OP_NS ? Math.min(batches, 3) : batches;
         double[] baselineNs = new double[count];
         double[] opNs = new double[count];
@@ -68,10 +79,14 @@ final class Timer {
         for (int b = 0; b < count; b++) {
             // Alternating the order cancels a drift of the machine's speed within a pair.
             if (b % 2 == 0) {
+                baselineSetUp.run();
                 baselineNs[b] = runFor(baseline, batchSeconds);
+                opSetUp.run();
                 opNs[b] = runFor(op, batchSeconds);
             } else {
+                opSetUp.run();
                 opNs[b] = runFor(op, batchSeconds);
+                baselineSetUp.run();
                 baselineNs[b] = runFor(baseline, batchSeconds);
             }
             ratios[b] = opNs[b] / baselineNs[b];

@@ -1,0 +1,159 @@
+#include "LogFileBatch.h"
+
+#include "LogLine.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// Lines of 3 to 300 bytes, "\r\n" included, different from one another.
+std::vector<std::string> Lines(size_t nCount, unsigned int seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<size_t> length(1, 298);
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < nCount; ++i)
+        lines.push_back(std::to_string(i) + std::string(length(random), static_cast<char>('a' + i % 26)) + "\r\n");
+    return lines;
+}
+
+// A file of this size (none when size is -1), made the same way in both folders.
+void Preset(const std::string& strPath, long long llSize)
+{
+    if (llSize < 0)
+        return;
+    { std::ofstream(strPath) << std::string(static_cast<size_t>(std::min(llSize, 100ll)), 'p'); }
+    fs::resize_file(strPath, static_cast<uintmax_t>(llSize));
+}
+
+std::vector<std::string> s_messages;
+void Video(const char* strLine) { s_messages.push_back(strLine); }
+
+struct Outcome
+{
+    bool bExists;
+    std::string strContent;
+    std::vector<std::string> messages;
+    bool operator==(const Outcome& o) const
+    {
+        return bExists == o.bExists && strContent == o.strContent && messages == o.messages;
+    }
+};
+
+Outcome Take(const std::string& strPath)
+{
+    // A link to /dev/full reads as endless zeros: only a regular file's content counts.
+    Outcome outcome{fs::exists(strPath), fs::is_regular_file(strPath) ? ReadFile(strPath) : "", s_messages};
+    s_messages.clear();
+    return outcome;
+}
+
+// What the lines leave behind when appended one by one, and when appended as one batch.
+struct BatchAgainstLines : testing::Test
+{
+    void SetUp() override { s_messages.clear(); }
+
+    Outcome OneByOne(const std::vector<std::string>& lines)
+    {
+        int iFile = LogLine::NO_FILE;
+        for (const std::string& line : lines)
+            LogLine::AppendToFile(iFile, m_strLinePath.c_str(), line.c_str(), "cannot open", Video);
+        EXPECT_EQ(iFile, LogLine::NO_FILE);
+        return Take(m_strLinePath);
+    }
+
+    Outcome Batched(const std::vector<std::string>& lines)
+    {
+        int iFile = LogLine::NO_FILE;
+        {
+            LogFileBatch batch(iFile, m_strBatchPath.c_str(), "cannot open", Video, m_buffer);
+            for (const std::string& line : lines)
+                batch.Add(line.data(), line.size());
+        }
+        EXPECT_EQ(iFile, LogLine::NO_FILE);
+        EXPECT_TRUE(m_buffer.bytes.empty() && m_buffer.lineEnds.empty());
+        return Take(m_strBatchPath);
+    }
+
+    LogFileBatch::Buffer m_buffer;
+    TempDir m_dir;
+    const std::string m_strLinePath = m_dir / "by-line.log";
+    const std::string m_strBatchPath = m_dir / "batched.log";
+};
+
+TEST_F(BatchAgainstLines, SameFileWhereverTheLimitFalls)
+{
+    constexpr long long kLimit = LogLine::MAX_LOG_FILE_SIZE;
+    const std::vector<std::string> lines = Lines(2000, 1);
+    size_t dwFirstHundred = 0;
+    for (size_t i = 0; i < 100; ++i)
+        dwFirstHundred += lines[i].size();
+    struct Case
+    {
+        const char* strName;
+        long long llPreset;
+    };
+    const Case cases[] = {
+        {"no file yet", -1},
+        {"empty file", 0},
+        {"limit crossed at the 5th line", kLimit - 600},
+        {"limit reached exactly by the 100th line, crossed by the 101st",
+         kLimit - static_cast<long long>(dwFirstHundred)},
+        {"limit crossed in the middle of a block", kLimit - 100000},
+        {"file already past the limit", kLimit + 1},
+    };
+    for (const Case& c : cases) {
+        Preset(m_strLinePath, c.llPreset);
+        Preset(m_strBatchPath, c.llPreset);
+        const Outcome expected = OneByOne(lines);
+        const Outcome batched = Batched(lines);
+        EXPECT_EQ(batched.bExists, expected.bExists) << c.strName;
+        EXPECT_EQ(batched.strContent.size(), expected.strContent.size()) << c.strName;
+        EXPECT_TRUE(batched == expected) << c.strName;
+        fs::remove(m_strLinePath);
+        fs::remove(m_strBatchPath);
+    }
+}
+
+// So many lines that the file fills and starts again three times inside one batch.
+TEST_F(BatchAgainstLines, SameFileAcrossSeveralRestarts)
+{
+    std::vector<std::string> lines;
+    const std::string strLine = std::string(1000, 'x') + "\r\n";
+    for (size_t i = 0; i < 16500; ++i)
+        lines.push_back(std::to_string(i) + strLine);
+    const Outcome expected = OneByOne(lines);
+    EXPECT_TRUE(Batched(lines) == expected);
+}
+
+TEST_F(BatchAgainstLines, UnopenableFileReportsEveryLine)
+{
+    fs::create_directory(m_strLinePath);
+    fs::create_directory(m_strBatchPath);
+    const std::vector<std::string> lines = Lines(5, 2);
+    const Outcome expected = OneByOne(lines);
+    ASSERT_EQ(expected.messages.size(), 5u);
+    EXPECT_TRUE(Batched(lines) == expected);
+}
+
+TEST_F(BatchAgainstLines, FailedWritesReportEveryLostLine)
+{
+    ASSERT_EQ(symlink("/dev/full", m_strLinePath.c_str()), 0);
+    ASSERT_EQ(symlink("/dev/full", m_strBatchPath.c_str()), 0);
+    const std::vector<std::string> lines = Lines(300, 3);  // more than one block
+    const Outcome expected = OneByOne(lines);
+    ASSERT_EQ(expected.messages.size(), 300u);
+    EXPECT_EQ(expected.messages[0], "Error while writing to file: fwrite error (code = 0)");
+    EXPECT_TRUE(Batched(lines) == expected);
+}
+}  // namespace
