@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <new>
 
 namespace PortTable
 {
@@ -27,10 +28,12 @@ struct Slots
 };
 
 // Never destroyed: the library's unload leaves ports that are still open alone, so no
-// destructor may close or free them at exit.
+// destructor may close or free them at exit. Built in static storage rather than on the
+// heap, so that nothing of the table itself is left behind when the library is unloaded.
 Slots& TheSlots()
 {
-    static Slots* pSlots = new Slots;
+    alignas(Slots) static unsigned char storage[sizeof(Slots)];
+    static Slots* pSlots = new (storage) Slots;
     return *pSlots;
 }
 
