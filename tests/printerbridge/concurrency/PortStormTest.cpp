@@ -18,10 +18,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <unistd.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -42,15 +44,32 @@ using namespace std::chrono_literals;
 constexpr auto kLiveness = 60s;
 constexpr jint kEndlessMs = 600000;
 
-int OpenDescriptors()
+// The process's open descriptors, each with what it refers to ("socket:[123]", a path).
+std::set<std::string> OpenDescriptors()
 {
-    int iCount = 0;
+    std::set<std::string> descriptors;
     if (DIR* pDir = opendir("/proc/self/fd")) {
-        while (readdir(pDir) != nullptr)
-            ++iCount;
+        const int iOwn = dirfd(pDir);
+        while (const struct dirent* pEntry = readdir(pDir)) {
+            if (pEntry->d_name[0] == '.' || atoi(pEntry->d_name) == iOwn)
+                continue;
+            char strTarget[512] = "";
+            const std::string strLink = std::string("/proc/self/fd/") + pEntry->d_name;
+            const ssize_t n = readlink(strLink.c_str(), strTarget, sizeof strTarget - 1);
+            descriptors.insert(std::string(pEntry->d_name) + " -> " + (n > 0 ? std::string(strTarget, n) : "?"));
+        }
         closedir(pDir);
     }
-    return iCount;
+    return descriptors;
+}
+
+std::string Difference(const std::set<std::string>& a, const std::set<std::string>& b)
+{
+    std::string strList;
+    for (const std::string& s : a)
+        if (b.count(s) == 0)
+            strList += " [" + s + "]";
+    return strList;
 }
 
 // Which identifiers Java holds: an open may only hand out one that no thread holds.
@@ -173,16 +192,19 @@ protected:
             model.serial = "STORM" + std::to_string(i);
             m_usb.push_back(&m_bus.AddDevice(model));
         }
-        m_iDescriptorsBefore = OpenDescriptors();
+        m_descriptorsBefore = OpenDescriptors();
     }
     void TearDown() override
     {
         // umockdev's worker thread closes its end of an emulated node's ioctl channel a moment
         // after the port closed the node: wait for it, a while at most.
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (OpenDescriptors() != m_iDescriptorsBefore && std::chrono::steady_clock::now() < deadline)
+        while (OpenDescriptors().size() != m_descriptorsBefore.size() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(10ms);
-        EXPECT_EQ(OpenDescriptors(), m_iDescriptorsBefore) << "every port's descriptors are closed";
+        const std::set<std::string> after = OpenDescriptors();
+        EXPECT_EQ(after.size(), m_descriptorsBefore.size())
+            << "left open:" << Difference(after, m_descriptorsBefore)
+            << "; closed:" << Difference(m_descriptorsBefore, after);
         CCLog::SetLogEnable(0, false, "");
     }
 
@@ -228,7 +250,7 @@ protected:
     std::vector<std::unique_ptr<PrinterEnd>> m_printers;
     std::vector<usbtest::EmulatedUsbDevice*> m_usb;
     SlotLedger m_ledger;
-    int m_iDescriptorsBefore = 0;
+    std::set<std::string> m_descriptorsBefore;
     std::mutex m_usbTurn;
 };
 
