@@ -59,7 +59,7 @@ AnswerResult CollectAnswer(const char* strNative, CComPort& port, int iExpected,
         const AnswerResult result = ReadOnce(strNative, false, port, answer);
         if (result != AnswerResult::Complete)
             return result;
-        if (answer.size() >= static_cast<size_t>(iExpected))
+        if (answer.size() >= static_cast<size_t>(iExpected) || port.StreamEnded())
             break;
     }
     return AnswerResult::Complete;

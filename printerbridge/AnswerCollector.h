@@ -2,7 +2,8 @@
 // The read loop of ReadFromDevice: asks the port for at most 255 bytes at a time and
 // appends what arrives until the expected size is reached or, as tested before each read,
 // the port's receive time-out has passed since the loop began. An expected size of 0 or
-// less makes exactly one read. The answer grows as bytes arrive, so it may run past the
+// less makes exactly one read. A read that ends at the end of the data stream (the printer
+// closed the connection) ends the loop too: what arrived is the answer. The answer grows as bytes arrive, so it may run past the
 // expected size and past 255 bytes.
 //
 // Elapsed time is the difference of two 32-bit millisecond ticks taken modulo 2^32, so a

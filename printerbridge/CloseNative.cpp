@@ -9,14 +9,11 @@ extern "C" JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_CloseDevice(J
 {
     static const char* const kNative = "Java_com_kv_services_nat_nativef_CloseDevice";
     CCLog::WriteLog(kNative, "begin");
-    // Taking the port out of its slot first means two closes of one identifier can never
-    // both reach the same object.
-    CComPort* pPort = PortTable::Unregister(jPortId);
-    if (pPort == nullptr) {
+    // A transfer running on the port meanwhile is ended, not waited out: a watchdog thread
+    // that closes a hung port must get it back.
+    if (!PortTable::Release(jPortId)) {
         LogPortNotAvailable(kNative);
         return;
     }
-    pPort->Close();
-    delete pPort;
     CCLog::WriteLog(kNative, "end");
 }

@@ -28,6 +28,8 @@ void CComPort::CleanRX() {}
 void CComPort::SetTimeoutTX(int) {}
 void CComPort::SetTimeoutRX(int) {}
 unsigned long CComPort::GetTimeoutRX() { return 0; }
+void CComPort::AbortTransfers() {}
+bool CComPort::StreamEnded() { return false; }
 
 void CComPort::ClearLastError()
 {

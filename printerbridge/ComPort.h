@@ -8,9 +8,11 @@
 // can fail, and the system's own words for it, when the system failed, in the system error
 // text. The base versions do nothing and report failure without touching either.
 //
-// A port object is not thread-safe: one port must not be used by two calls at once.
-// Destroying a port releases the object only; the device is closed by Close alone, and
-// Close is safe to call more than once.
+// A port object is not thread-safe: one port must not be used by two calls at once (the
+// port table serializes the natives' calls). The one exception is AbortTransfers, which
+// any thread may call while another runs an operation. Destroying a port releases the
+// object only; the device is closed by Close alone, and Close is safe to call more than
+// once.
 //
 // This header is the one declaration of the port for every system's build: it includes no
 // system header, and each transport turns its system's errors into text itself.
@@ -31,6 +33,8 @@ public:
     static constexpr size_t SYSTEM_ERROR_SIZE = 256;
     static constexpr long DEFAULT_TIMEOUT_MS = 1000;
     static constexpr long DEFAULT_MAX_PACKET_SIZE = 1000;
+    // Last-error text of a transfer that AbortTransfers cut short.
+    static constexpr const char* TRANSFER_ABORTED = "Transfer ended: CloseDevice closed the port";
 
     virtual ~CComPort() = default;
 
@@ -49,6 +53,16 @@ public:
     virtual void SetTimeoutTX(int iMilliseconds);
     virtual void SetTimeoutRX(int iMilliseconds);
     virtual unsigned long GetTimeoutRX();
+    // CloseDevice is releasing the port: ends a transfer that another thread runs on it as
+    // soon as the transport allows (a wait that can be woken is woken, never waited out),
+    // and makes every later transfer fail at once with TRANSFER_ABORTED; Close still works.
+    // Safe to call from any thread, also while another operation runs. The base does
+    // nothing.
+    virtual void AbortTransfers();
+    // Whether the last Read ended at the end of the data stream (the printer closed the
+    // connection): no more bytes can come, so the read loop stops waiting for them. The
+    // base says no.
+    virtual bool StreamEnded();
 
     long GetPortType() const { return m_lPortType; }
     const char* GetLastError() const { return m_strLastError; }

@@ -32,13 +32,12 @@ jint OpenPort(JNIEnv* env, const char* strNative, std::unique_ptr<CComPort> pPor
         return 0;
     }
 
-    int iPortId = PortTable::Register(pPort.get());
+    const int iPortId = PortTable::Register(pPort);
     if (iPortId == PortTable::NO_SLOT) {
         JniSupport::FailNative(env, strNative, PORT_TABLE_FULL_ERROR, PORT_TABLE_FULL_ERROR);
         pPort->Close();
         return 0;
     }
-    pPort.release();  // the table owns the port until CloseDevice
     CCLog::WriteLogP(strNative, "Genereted NEW Port ID:%d", iPortId);
     CCLog::WriteLog(strNative, "End");
     return iPortId;

@@ -3,10 +3,11 @@
 // slot is empty, is no error: it is logged and the native returns a neutral value
 // without an exception.
 
-#include "ComPort.h"
+#include "PortTable.h"
 
 // Logs "PortID not Available" under the native's name.
 void LogPortNotAvailable(const char* strNative);
 
-// The port in the identifier's slot, or nullptr after LogPortNotAvailable.
-CComPort* LookupPort(const char* strNative, int iPortId);
+// The port in the identifier's slot for this call (waiting while another call uses it), or
+// an empty PortCall after LogPortNotAvailable.
+PortTable::PortCall UsePort(const char* strNative, int iPortId);

@@ -14,10 +14,10 @@ template <typename Operation>
 void OnPort(const char* strNative, jint jPortId, Operation operation)
 {
     CCLog::WriteLogP(strNative, "Port ID:%d", jPortId);
-    CComPort* pPort = LookupPort(strNative, jPortId);
-    if (pPort == nullptr)
+    PortTable::PortCall port = UsePort(strNative, jPortId);
+    if (!port)
         return;
-    operation(*pPort);
+    operation(*port);
     CCLog::WriteLog(strNative, "End");
 }
 

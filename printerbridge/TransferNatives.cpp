@@ -63,8 +63,8 @@ extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_WriteToDevice
 
     unsigned long dwErr = 0;
     CCLog::WriteLogP(kNative, "Port ID:%d", jPortId);
-    CComPort* pPort = LookupPort(kNative, jPortId);
-    if (pPort == nullptr) {
+    PortTable::PortCall pPort = UsePort(kNative, jPortId);
+    if (!pPort) {
         env->ReleaseByteArrayElements(jData, pElements, JNI_ABORT);
         return 0;
     }
@@ -77,7 +77,7 @@ extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_WriteToDevice
                          pPort->GetLastError());
         CCLog::WriteLogP(kNative, "Write error: %s", pPort->GetSystemError());
         JniSupport::FailNative(env, kNative, nullptr, pPort->GetLastError());
-        pPort->Close();
+        pPort.CloseAfterFailure();
         return 0;
     }
     CCLog::WriteLog(kNative, "End");
@@ -90,15 +90,15 @@ extern "C" JNIEXPORT jintArray JNICALL Java_com_kv_services_nat_nativef_ReadFrom
     static const char* const kNative = "Java_com_kv_services_nat_nativef_ReadFromDevice";
     CCLog::WriteLogP(kNative, "Answer Size Expected: %d", jExpected);
     CCLog::WriteLogP(kNative, "Port ID:%d", jPortId);
-    CComPort* pPort = LookupPort(kNative, jPortId);
-    if (pPort == nullptr)
+    PortTable::PortCall pPort = UsePort(kNative, jPortId);
+    if (!pPort)
         return nullptr;
 
     std::vector<unsigned char> answer;
     switch (CollectAnswer(kNative, *pPort, jExpected, GenericFunctions::GetTickCount, answer)) {
     case AnswerResult::ReadFailed:
         JniSupport::FailNative(env, kNative, nullptr, pPort->GetLastError());
-        pPort->Close();  // the bytes received so far are dropped
+        pPort.CloseAfterFailure();  // the bytes received so far are dropped
         return nullptr;
     case AnswerResult::NoMemory:
         JniSupport::FailNative(env, kNative, "ERROR: Creation Out Buffer!", "ERROR: Creation Out Buffer!");
@@ -110,7 +110,7 @@ extern "C" JNIEXPORT jintArray JNICALL Java_com_kv_services_nat_nativef_ReadFrom
     CCLog::WriteLogP(kNative, "Read %d Bytes", static_cast<int>(answer.size()));
     if (answer.empty()) {
         JniSupport::FailNative(env, kNative, "ERROR: No Read Data!", "ERROR: No Read Data!");
-        pPort->Close();
+        pPort.CloseAfterFailure();
         return nullptr;
     }
     CCLog::WriteLogData(kNative, "Read Bytes:", answer.data(), answer.size(), LOG_DATA_RECEIVED);

@@ -20,9 +20,12 @@
 namespace
 {
 
+// A negative time-out means no limit, which the socket spells as an interval of zero.
 struct timeval ToTimeval(long lMilliseconds)
 {
     timeval tv{};
+    if (lMilliseconds < 0)
+        return tv;
     tv.tv_sec = lMilliseconds / 1000;
     tv.tv_usec = (lMilliseconds % 1000) * 1000;
     return tv;
@@ -69,7 +72,13 @@ unsigned ClosePauseMs()
 }  // namespace
 
 CComPortEth::CComPortEth()
-    : CComPort(PORT_TYPE_TCP), m_iSocket(-1), m_iPort(DEFAULT_TCP_PORT), m_strHost{}, m_dwCloseWaitMs(ClosePauseMs())
+    : CComPort(PORT_TYPE_TCP),
+      m_iSocket(-1),
+      m_iPort(DEFAULT_TCP_PORT),
+      m_strHost{},
+      m_dwCloseWaitMs(ClosePauseMs()),
+      m_bAborted(false),
+      m_bStreamEnded(false)
 {
 }
 
@@ -98,13 +107,37 @@ bool CComPortEth::Close()
 {
     // The pause between shutdown and close gives the printer time to take the last bytes
     // before the socket goes away.
+    const int iSocket = m_iSocket;
+    if (iSocket != -1)
+        shutdown(iSocket, SHUT_RDWR);
+    std::this_thread::sleep_for(std::chrono::milliseconds(m_dwCloseWaitMs));
+    SetSocket(-1);
+    if (iSocket != -1)
+        close(iSocket);
+    return true;
+}
+
+void CComPortEth::AbortTransfers()
+{
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    m_bAborted = true;
     if (m_iSocket != -1)
         shutdown(m_iSocket, SHUT_RDWR);
-    std::this_thread::sleep_for(std::chrono::milliseconds(m_dwCloseWaitMs));
-    if (m_iSocket != -1)
-        close(m_iSocket);
-    m_iSocket = -1;
-    return true;
+}
+
+bool CComPortEth::StreamEnded() { return m_bStreamEnded; }
+
+void CComPortEth::SetSocket(int iSocket)
+{
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    m_iSocket = iSocket;
+}
+
+void CComPortEth::DropConnection()
+{
+    const int iSocket = m_iSocket;
+    SetSocket(-1);
+    close(iSocket);
 }
 
 unsigned long CComPortEth::Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr)
@@ -119,6 +152,8 @@ unsigned long CComPortEth::WritePass(const unsigned char* pBytes, unsigned long 
 
 bool CComPortEth::OnEmptyPass(unsigned long dwMoved, unsigned long dwErr, int)
 {
+    if (m_bAborted)
+        return false;  // no pass can go through any more
     CCLog::WriteLogP("Write", "Write Error. Written %lu additional bytes. (dwErr = %lu)", dwMoved, dwErr);
     SetLastError("Write Error---> error while writing to device");
     return true;
@@ -133,9 +168,9 @@ void CComPortEth::CleanTX() {}
 
 void CComPortEth::CleanRX() {}
 
-void CComPortEth::SetTimeoutTX(int iMilliseconds) { m_lTimeoutTX = iMilliseconds < 0 ? 0 : iMilliseconds; }
+void CComPortEth::SetTimeoutTX(int iMilliseconds) { m_lTimeoutTX = iMilliseconds; }
 
-void CComPortEth::SetTimeoutRX(int iMilliseconds) { m_lTimeoutRX = iMilliseconds < 0 ? 0 : iMilliseconds; }
+void CComPortEth::SetTimeoutRX(int iMilliseconds) { m_lTimeoutRX = iMilliseconds; }
 
 unsigned long CComPortEth::GetTimeoutRX() { return static_cast<unsigned long>(m_lTimeoutRX); }
 
@@ -149,9 +184,19 @@ bool CComPortEth::OpenPort()
 
 bool CComPortEth::Connect()
 {
-    m_iSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_iSocket == -1)
+    const int iSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (iSocket == -1)
         return FailOpenPort("Error to create new socket", true);
+    {
+        // Checked under the lock that AbortTransfers takes: either it sees this socket and
+        // shuts it down, or this sees that it came first and connects nothing.
+        std::lock_guard<std::mutex> lock(m_socketLock);
+        if (m_bAborted) {
+            close(iSocket);
+            return FailLogging("OpenPort", TRANSFER_ABORTED, nullptr, nullptr);
+        }
+        m_iSocket = iSocket;
+    }
 
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -170,6 +215,8 @@ bool CComPortEth::Connect()
         // A refused connection shows as a hang-up here; the pending error below tells.
         if (ReadinessWait::WaitFor(m_iSocket, POLLOUT, CONNECT_WAIT_MS) == ReadinessWait::Readiness::NotReady)
             return FailOpenPort("Timeout or error()");
+        if (m_bAborted)
+            return FailOpenPort(TRANSFER_ABORTED);  // the shutdown ended the wait
         int iPending = 0;
         socklen_t len = sizeof iPending;
         if (getsockopt(m_iSocket, SOL_SOCKET, SO_ERROR, &iPending, &len) != 0)
@@ -201,6 +248,8 @@ bool CComPortEth::FailOpenPort(const char* strReason, bool bOsError)
 
 unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long dwCount, unsigned long* dwErr)
 {
+    if (m_bAborted)
+        return Fail("EthWrite", TRANSFER_ABORTED, dwErr);
     if (!OpenPort())
         return Fail("EthWrite", "Open Error (Device Error)", dwErr);
     ssize_t r;
@@ -210,6 +259,8 @@ unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long 
     if (r < 0)
         TakeOsError();
     CCLog::WriteLogP("EthWrite", "send iResult = %d", static_cast<int>(r));
+    if (m_bAborted)
+        return Fail("EthWrite", TRANSFER_ABORTED, dwErr);
     if (r >= 0)
         return static_cast<unsigned long>(r);
     return Fail("EthWrite", "Write Error (Device Error)", dwErr);
@@ -217,14 +268,28 @@ unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long 
 
 unsigned long CComPortEth::EthRead(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
 {
+    m_bStreamEnded = false;
+    if (m_bAborted)
+        return Fail("EthRead", TRANSFER_ABORTED, dwErr);
     if (!OpenPort())
         return Fail("EthRead", "Open Error (Device Error)", dwErr);
     ssize_t r;
     do
         r = recv(m_iSocket, pBuffer, dwMaxCount, 0);
     while (r < 0 && errno == EINTR);
-    if (r >= 0)
-        return static_cast<unsigned long>(r);  // 0: the printer closed the connection
+    if (m_bAborted)
+        return Fail("EthRead", TRANSFER_ABORTED, dwErr);  // the shutdown ended the receive
+    if (r > 0)
+        return static_cast<unsigned long>(r);
+    if (r == 0 && dwMaxCount > 0) {
+        // Every further receive on this connection would return nothing at once.
+        CCLog::WriteLog("EthRead", "Read End: the printer closed the connection");
+        DropConnection();
+        m_bStreamEnded = true;
+        return 0;
+    }
+    if (r == 0)
+        return 0;
     TakeOsError();
     return Fail("EthRead", "Read Error (Device Error)", dwErr);
 }

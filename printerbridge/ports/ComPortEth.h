@@ -5,8 +5,12 @@
 // connection exists, so after a Close (the natives close a port whose transfer failed) the
 // next Write or Read connects again with the host, TCP port and time-outs stored then.
 // The socket takes the transmit and receive time-outs in force when it connects; 0 means
-// no limit. Negative time-outs are stored as 0, so "wait forever" means exactly that and
-// never a time-out the read native could not reach.
+// no limit. Time-outs are stored sign-extended, as Java gave them, so GetTimeoutRX reads a
+// negative one back as the largest value; the socket then waits without limit.
+//
+// A printer that closes the connection ends the Read at once: it returns what it has
+// (maybe nothing) with the flag clear, StreamEnded says so, and the socket is closed
+// without the pause of Close, so the next transfer connects again.
 //
 // Failures: Init refuses a host longer than 255 characters; Open returns false with
 // "Open ETH Device Error"; Write and Read set *dwErr to 1 with the reason in the last-error
@@ -17,10 +21,15 @@
 // environment variable named by CLOSE_WAIT_VARIABLE (a number of milliseconds from 0 to
 // 2000; anything else leaves the 2 seconds).
 //
-// Not thread-safe: one port must not be used by two calls at once.
+// Not thread-safe: one port must not be used by two calls at once. AbortTransfers may come
+// from any thread: it shuts the socket down, which ends a send or a receive (and a connect
+// wait) at once, and no new connection is made after it.
 
 #include "ComPort.h"
 #include "LoggedWritePasses.h"
+
+#include <atomic>
+#include <mutex>
 
 class CComPortEth : public CComPort, private LoggedWritePasses
 {
@@ -44,6 +53,8 @@ public:
     void SetTimeoutTX(int iMilliseconds) override;
     void SetTimeoutRX(int iMilliseconds) override;
     unsigned long GetTimeoutRX() override;
+    void AbortTransfers() override;
+    bool StreamEnded() override;
 
 private:
     bool OpenPort();
@@ -53,6 +64,11 @@ private:
     // Logs and keeps the reason (with bOsError also the system's text for errno), closes,
     // returns false.
     bool FailOpenPort(const char* strReason, bool bOsError = false);
+    // The socket's descriptor changes only under m_socketLock, so that AbortTransfers never
+    // shuts down a descriptor that is closed already, or that another port took over since.
+    void SetSocket(int iSocket);
+    // Closes the socket of a connection the printer ended, without the pause of Close.
+    void DropConnection();
 
     // Write's passes: each an EthWrite.
     unsigned long WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr) override;
@@ -62,4 +78,7 @@ private:
     int m_iPort;
     char m_strHost[HOST_SIZE];
     unsigned m_dwCloseWaitMs;
+    std::mutex m_socketLock;
+    std::atomic<bool> m_bAborted;
+    bool m_bStreamEnded;
 };

@@ -2,25 +2,23 @@
 
 #include "CLog.h"
 #include "ReadinessWait.h"
+#include "SerialDrain.h"
 #include "SerialLineSettings.h"
 #include "SerialPacketSize.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace
 {
 const char* const OPEN_ERROR = "Open RS232 Device Error";
 const char* const DSR_ABSENT = "DSR 0";
-
-void SleepMs(int iMilliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(iMilliseconds)); }
+const char* const LINE_HELD = "Write Error---> the line did not drain in time (CTS held low?)";
 }  // namespace
 
 CComPortRs232::CComPortRs232()
@@ -31,8 +29,29 @@ CComPortRs232::CComPortRs232()
       m_iFlowControl(-1),
       m_tioSettings{},
       m_sIsVirtualPort(0),
-      m_iComSettings(0)
+      m_iComSettings(0),
+      m_iWakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      m_bAborted(false),
+      m_bLineHeld(false)
 {
+}
+
+CComPortRs232::~CComPortRs232()
+{
+    if (m_iWakeFd != -1)
+        close(m_iWakeFd);
+}
+
+void CComPortRs232::AbortTransfers()
+{
+    m_bAborted = true;
+    if (m_iWakeFd != -1)
+        eventfd_write(m_iWakeFd, 1);  // stays readable: every later wait ends at once
+}
+
+bool CComPortRs232::Pause(int iMilliseconds)
+{
+    return ReadinessWait::WaitFor(-1, 0, iMilliseconds, m_iWakeFd) != ReadinessWait::Readiness::Woken && !m_bAborted;
 }
 
 bool CComPortRs232::Init(const char* strPortName, int iBaudRate, int iFlowControl, short wVirtualPort,
@@ -116,8 +135,11 @@ void CComPortRs232::CalcMaxPacketSize() { m_lMaxPacketSize = SerialPacketSize::C
 
 unsigned long CComPortRs232::Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr)
 {
+    static const char* const kFn = "Write";
+    if (m_bAborted)
+        return Fail(kFn, TRANSFER_ABORTED, dwErr);
     if (m_iFd == -1 && !OpenPort())
-        return Fail("Write", OPEN_ERROR, dwErr);
+        return Fail(kFn, OPEN_ERROR, dwErr);
     ClearLastError();
     CalcMaxPacketSize();
     if (dwLength == 0)
@@ -132,6 +154,10 @@ unsigned long CComPortRs232::WritePass(const unsigned char* pBytes, unsigned lon
 
 bool CComPortRs232::OnEmptyPass(unsigned long dwMoved, unsigned long dwErr, int)
 {
+    // Neither a held line nor a port being closed lets a later pass through; the pass's own
+    // reason stays the last-error text.
+    if (dwErr != 0 && (m_bLineHeld || m_bAborted))
+        return false;
     CCLog::WriteLogP("Write", "Write Error. Written %lu additional bytes. Error: %s (dwErr = %lu)", dwMoved,
                      GetSystemError(), dwErr);
     SetLastError("Write Error---> error while writing to device");
@@ -142,10 +168,14 @@ unsigned long CComPortRs232::ComWrite(const unsigned char* pBuffer, unsigned lon
 {
     static const char* const kFn = "ComWrite";
     ClearLastError();
+    m_bLineHeld = false;
     const int iTimeoutMs = ReadinessWait::ClampTimeoutMs(m_lTimeoutTX);
 
     // A hung-up line goes on to the checks and the write, which then fail with their reasons.
-    if (ReadinessWait::WaitFor(m_iFd, POLLOUT, iTimeoutMs) == ReadinessWait::Readiness::NotReady)
+    const ReadinessWait::Readiness room = ReadinessWait::WaitFor(m_iFd, POLLOUT, iTimeoutMs, m_iWakeFd);
+    if (room == ReadinessWait::Readiness::Woken)
+        return Fail(kFn, TRANSFER_ABORTED, dwErr);
+    if (room == ReadinessWait::Readiness::NotReady)
         return Fail(kFn, "Write Buffer Full", dwErr);
     if (ChecksDsr()) {
         if (!get_dsr(m_iFd))
@@ -159,13 +189,26 @@ unsigned long CComPortRs232::ComWrite(const unsigned char* pBuffer, unsigned lon
         if (iCount >= iCtsLimit)
             return Fail(kFn, "Write / Timeout Error (CTS 0)", dwErr);
         CCLog::WriteLog(kFn, "Waiting CTS...");
-        SleepMs(CTS_POLL_MS);
+        if (!Pause(CTS_POLL_MS))
+            return Fail(kFn, TRANSFER_ABORTED, dwErr);
     }
 
     const ssize_t iWritten = write(m_iFd, pBuffer, dwCount);
     if (iWritten < 0)
         TakeOsError();
-    const bool bDrained = tcdrain(m_iFd) == 0;
+    const SerialDrain::Result drain = SerialDrain::Drain(m_iFd, m_iBaudrate, m_lTimeoutTX, m_iWakeFd);
+    if (drain == SerialDrain::Result::Woken) {
+        tcflush(m_iFd, TCOFLUSH);
+        return Fail(kFn, TRANSFER_ABORTED, dwErr);
+    }
+    if (drain == SerialDrain::Result::TimedOut) {
+        // What is still queued would reach the printer late and out of place, and would make
+        // closing the line wait for it.
+        tcflush(m_iFd, TCOFLUSH);
+        m_bLineHeld = true;
+        return Fail(kFn, LINE_HELD, dwErr);
+    }
+    const bool bDrained = drain == SerialDrain::Result::Drained;
     if (iWritten > 0)
         return static_cast<unsigned long>(iWritten);
     if (!bDrained)
@@ -175,6 +218,8 @@ unsigned long CComPortRs232::ComWrite(const unsigned char* pBuffer, unsigned lon
 
 unsigned long CComPortRs232::Read(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
 {
+    if (m_bAborted)
+        return Fail("Read", TRANSFER_ABORTED, dwErr);
     if (m_iFd == -1 && !OpenPort())
         return Fail("Read", OPEN_ERROR, dwErr);
     ClearLastError();
@@ -191,7 +236,9 @@ unsigned long CComPortRs232::ComRead(unsigned char* pBuffer, unsigned long dwMax
         CCLog::WriteLog(kFn, "DSR 1");
     }
     const ReadinessWait::Readiness readiness =
-        ReadinessWait::WaitFor(m_iFd, POLLIN, ReadinessWait::ClampTimeoutMs(m_lTimeoutRX));
+        ReadinessWait::WaitFor(m_iFd, POLLIN, ReadinessWait::ClampTimeoutMs(m_lTimeoutRX), m_iWakeFd);
+    if (readiness == ReadinessWait::Readiness::Woken)
+        return Fail(kFn, TRANSFER_ABORTED, dwErr);
     if (readiness == ReadinessWait::Readiness::NotReady)
         return FailLogging(kFn, "Read select() timeout! No data read", dwErr, nullptr);
 
@@ -200,8 +247,8 @@ unsigned long CComPortRs232::ComRead(unsigned char* pBuffer, unsigned long dwMax
     int iWaiting = 0;
     if (ioctl(m_iFd, FIONREAD, &iWaiting) != 0)
         iWaiting = 0;
-    if (iWaiting > LONG_ANSWER_BYTES)
-        SleepMs(LONG_ANSWER_PAUSE_MS);
+    if (iWaiting > LONG_ANSWER_BYTES && !Pause(LONG_ANSWER_PAUSE_MS))
+        return Fail(kFn, TRANSFER_ABORTED, dwErr);
 
     const ssize_t iRead = read(m_iFd, pBuffer, dwMaxCount);
     if (iRead < 0) {

@@ -60,7 +60,9 @@ CComPortUsb::CComPortUsb()
       m_iEndpointOut(0),
       m_pDeviceList(nullptr),
       m_pDeviceHandle(nullptr),
-      m_bHoldsContext(false)
+      m_bHoldsContext(false),
+      m_pActiveTransfer(nullptr),
+      m_bAborted(false)
 {
 }
 
@@ -344,6 +346,8 @@ unsigned long CComPortUsb::Write(const unsigned char* pBuffer, unsigned long dwL
 {
     static const char* const kName = "Write";
     ClearLastError();
+    if (m_bAborted)
+        return Fail(kName, TRANSFER_ABORTED, dwErr);
     if (!m_bOpened) {
         bool bFound = true;
         if (m_strSerialNumber[0] != '\0')
@@ -383,14 +387,18 @@ unsigned long CComPortUsb::UsbWrite(const unsigned char* pBuffer, unsigned long 
     int iMoved = 0;
     int iResult = LIBUSB_ERROR_NO_DEVICE;
     if (m_pDeviceHandle != nullptr) {
-        iResult = libusb_bulk_transfer(m_pDeviceHandle, static_cast<unsigned char>(m_iEndpointOut),
-                                       const_cast<unsigned char*>(pBuffer), TransferLength(dwLength), &iMoved,
-                                       TransferTimeout(m_lTimeoutTX));
+        iResult = BulkTransfer(m_iEndpointOut, const_cast<unsigned char*>(pBuffer), TransferLength(dwLength), &iMoved,
+                               TransferTimeout(m_lTimeoutTX));
     }
     if (iResult == 0) {
         if (static_cast<unsigned long>(iMoved) < dwLength)
             SetLastError("Write Error---> the printer took %d of %lu bytes", iMoved, dwLength);
         return static_cast<unsigned long>(iMoved);
+    }
+    if (m_bAborted) {
+        Fail(kName, TRANSFER_ABORTED, dwErr);
+        ClosePort();
+        return 0;
     }
     FailLogging(kName, "Write Error", dwErr, "Write Error: %s (iError = %s)", TakeLibusbError(iResult),
                 libusb_strerror(iResult));
@@ -403,15 +411,20 @@ unsigned long CComPortUsb::Read(unsigned char* pBuffer, unsigned long dwMaxCount
 {
     static const char* const kName = "Read";
     ClearLastError();
+    if (m_bAborted)
+        return Fail(kName, TRANSFER_ABORTED, dwErr);
     if (!m_bOpened)
         return Fail(kName, "Read Error---> the device is not open", dwErr);
     int iCount = 0;
-    const int iResult = libusb_bulk_transfer(m_pDeviceHandle, static_cast<unsigned char>(m_iEndpointIn), pBuffer,
-                                             TransferLength(dwMaxCount), &iCount, TransferTimeout(m_lTimeoutRX));
+    const int iResult =
+        BulkTransfer(m_iEndpointIn, pBuffer, TransferLength(dwMaxCount), &iCount, TransferTimeout(m_lTimeoutRX));
     if (iResult == 0) {
         CCLog::WriteLog(kName, "end");
         return static_cast<unsigned long>(iCount);
     }
+    // CloseDevice is closing the port: no reset of a device that is about to be let go.
+    if (m_bAborted)
+        return Fail(kName, TRANSFER_ABORTED, dwErr);
     FailLogging(kName, "Read timeout! No data read", dwErr, "Read timeout! No data read: %s (iError = %s)",
                 TakeLibusbError(iResult), libusb_strerror(iResult));
     CCLog::WriteLog(kName, "Trying clearing communication channel...");
@@ -451,6 +464,78 @@ void CComPortUsb::SetTimeoutRX(int iMilliseconds)
 }
 
 unsigned long CComPortUsb::GetTimeoutRX() { return static_cast<unsigned long>(m_lTimeoutRX); }
+
+void CComPortUsb::AbortTransfers()
+{
+    std::lock_guard<std::mutex> lock(m_transferLock);
+    m_bAborted = true;
+    if (m_pActiveTransfer != nullptr)
+        libusb_cancel_transfer(m_pActiveTransfer);
+}
+
+namespace
+{
+void LIBUSB_CALL OnTransferDone(libusb_transfer* pTransfer) { *static_cast<int*>(pTransfer->user_data) = 1; }
+
+// The codes libusb_bulk_transfer gives for the ways a transfer ends.
+int ResultOf(const libusb_transfer& transfer)
+{
+    switch (transfer.status) {
+    case LIBUSB_TRANSFER_COMPLETED:
+        return 0;
+    case LIBUSB_TRANSFER_TIMED_OUT:
+        return LIBUSB_ERROR_TIMEOUT;
+    case LIBUSB_TRANSFER_STALL:
+        return LIBUSB_ERROR_PIPE;
+    case LIBUSB_TRANSFER_NO_DEVICE:
+        return LIBUSB_ERROR_NO_DEVICE;
+    case LIBUSB_TRANSFER_OVERFLOW:
+        return LIBUSB_ERROR_OVERFLOW;
+    case LIBUSB_TRANSFER_ERROR:
+    case LIBUSB_TRANSFER_CANCELLED:
+        break;
+    }
+    return LIBUSB_ERROR_IO;
+}
+}  // namespace
+
+int CComPortUsb::BulkTransfer(int iEndpoint, unsigned char* pData, int iLength, int* piMoved, unsigned int dwTimeoutMs)
+{
+    *piMoved = 0;
+    libusb_transfer* pTransfer = libusb_alloc_transfer(0);
+    if (pTransfer == nullptr)
+        return LIBUSB_ERROR_NO_MEM;
+    int iCompleted = 0;
+    libusb_fill_bulk_transfer(pTransfer, m_pDeviceHandle, static_cast<unsigned char>(iEndpoint), pData, iLength,
+                              OnTransferDone, &iCompleted, dwTimeoutMs);
+    {
+        // Under the lock AbortTransfers takes: either it finds this transfer to cancel, or
+        // this finds that it came first and submits nothing.
+        std::lock_guard<std::mutex> lock(m_transferLock);
+        const int iSubmitted = m_bAborted ? LIBUSB_ERROR_INTERRUPTED : libusb_submit_transfer(pTransfer);
+        if (iSubmitted < 0) {
+            libusb_free_transfer(pTransfer);
+            return iSubmitted;
+        }
+        m_pActiveTransfer = pTransfer;
+    }
+    // libusb ends the transfer by its time-out, by AbortTransfers' cancel or by its end;
+    // like libusb's own synchronous transfer, this waits for that end whatever happens,
+    // since the transfer points at this frame.
+    while (iCompleted == 0) {
+        const int iResult = libusb_handle_events_completed(nullptr, &iCompleted);
+        if (iResult < 0 && iResult != LIBUSB_ERROR_INTERRUPTED)
+            libusb_cancel_transfer(pTransfer);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_transferLock);
+        m_pActiveTransfer = nullptr;
+    }
+    *piMoved = pTransfer->actual_length;
+    const int iResult = ResultOf(*pTransfer);
+    libusb_free_transfer(pTransfer);
+    return iResult;
+}
 
 int CComPortUsb::TakeContext()
 {

@@ -1,5 +1,5 @@
-// The Windows close native: closes the port, destroys it and frees its slot. Unlike the
-// Linux one it logs the identifier it was given.
+// The Windows close native: frees the port's slot, closes the port and lets the object go.
+// Unlike the Linux one it logs the identifier it was given.
 
 #include "CLog.h"
 #include "PortLookup.h"
@@ -12,14 +12,11 @@ extern "C" JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_CloseDevice(J
     static const char* const kNative = "Java_com_kv_services_nat_nativef_CloseDevice";
     CCLog::WriteLog(kNative, "Begin");
     CCLog::WriteLogP(kNative, "Port ID:%d", jPortId);
-    // Taking the port out of its slot first means two closes of one identifier can never
-    // both reach the same object.
-    CComPort* pPort = PortTable::Unregister(jPortId);
-    if (pPort == nullptr) {
+    // The slot is freed first, so two closes of one identifier can never both reach the
+    // same port; the port goes once no call uses it any more.
+    if (!PortTable::Release(jPortId)) {
         LogPortNotAvailable(kNative);
         return;
     }
-    pPort->Close();
-    delete pPort;
     CCLog::WriteLog(kNative, "End");
 }

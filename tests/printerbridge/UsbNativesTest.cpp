@@ -49,10 +49,8 @@ protected:
     void TearDown() override
     {
         for (int i = 0; i < PortTable::SLOT_COUNT; ++i) {
-            if (CComPort* pPort = PortTable::Unregister(i)) {
+            if (std::shared_ptr<CComPort> pPort = PortTable::Unregister(i))
                 pPort->Close();
-                delete pPort;
-            }
         }
         UsbLogFixture::TearDown();
     }
@@ -110,7 +108,7 @@ TEST_F(UsbNativesTest, OpensThePrinterByItsUpperCasedSerialAndHandsOutItsSlot)
     EXPECT_EQ(lines.back(), kOpen + "End");
 
     // The registered port is the printer's: bytes go out and its answer comes back.
-    CComPort* pPort = PortTable::Lookup(0);
+    CComPort* pPort = PortTable::Lookup(0).get();
     ASSERT_NE(pPort, nullptr);
     EXPECT_EQ(pPort->GetPortType(), PORT_TYPE_USB);
     const unsigned char job[] = {0x1B, 0x40, 'H', 'i', '\n'};
@@ -124,11 +122,11 @@ TEST_F(UsbNativesTest, OpensThePrinterByItsUpperCasedSerialAndHandsOutItsSlot)
     EXPECT_EQ(answer[1], 0x80);
 
     pPort->Close();
-    delete PortTable::Unregister(0);
+    PortTable::Unregister(0);
     EXPECT_FALSE(printer.IsClaimed(0));
     EXPECT_TRUE(UsbTestbed::WaitForLibusbEventThread());  // the second port still holds its use
     PortTable::Lookup(1)->Close();
-    delete PortTable::Unregister(1);
+    PortTable::Unregister(1);
     EXPECT_FALSE(UsbTestbed::LibusbEventThreadRunning());
 }
 

@@ -76,11 +76,14 @@ TEST_F(ComPortEthTest, NewPortIsTcpWithDefaultTimeOuts)
     EXPECT_STREQ(port.GetLastError(), "");
 }
 
-TEST_F(ComPortEthTest, NegativeTimeOutsAreStoredAsNoLimit)
+// As the USB and serial ports do: the read native's time-out test never ends the loop.
+TEST_F(ComPortEthTest, NegativeTimeOutsReadBackAsTheLargestValue)
 {
     CComPortEth port;
     port.SetTimeoutRX(-1);
-    EXPECT_EQ(port.GetTimeoutRX(), 0u);
+    EXPECT_EQ(port.GetTimeoutRX(), ULONG_MAX);
+    port.SetTimeoutRX(-2);
+    EXPECT_EQ(port.GetTimeoutRX(), ULONG_MAX - 1);
     port.SetTimeoutRX(INT_MAX);
     EXPECT_EQ(port.GetTimeoutRX(), static_cast<unsigned long>(INT_MAX));
 }
@@ -155,16 +158,50 @@ TEST_F(ComPortEthTest, NegativeReceiveTimeOutWaitsWithoutLimit)
     close(fd);
 }
 
-TEST_F(ComPortEthTest, ReadAfterThePrinterClosedReturnsNothingWithoutFailure)
+TEST_F(ComPortEthTest, ReadAfterThePrinterClosedEndsTheStreamAndTheNextReadConnectsAgain)
 {
     CComPortEth port;
     close(Connect(port));
-    for (int i = 0; i < 2; ++i) {
-        unsigned char answer[16];
-        unsigned long dwErr = 0;
-        EXPECT_EQ(port.Read(answer, sizeof answer, &dwErr), 0u);
-        EXPECT_EQ(dwErr, 0u);
-    }
+    unsigned char answer[16];
+    unsigned long dwErr = 0;
+    EXPECT_EQ(port.Read(answer, sizeof answer, &dwErr), 0u);
+    EXPECT_EQ(dwErr, 0u);
+    EXPECT_TRUE(port.StreamEnded());
+    EXPECT_EQ(LogOf("EthRead"), std::vector<std::string>{"Read End: the printer closed the connection"});
+
+    // The closed connection is gone: the next transfer makes a new one.
+    std::thread printer([this] {
+        const int fd = m_printer.Accept();
+        LoopbackServer::Send(fd, "ok");
+        close(fd);
+    });
+    EXPECT_EQ(port.Read(answer, sizeof answer, &dwErr), 2u);
+    EXPECT_EQ(dwErr, 0u);
+    EXPECT_FALSE(port.StreamEnded());
+    printer.join();
+}
+
+TEST_F(ComPortEthTest, AbortEndsAReceiveWithoutLimitAndEveryLaterTransfer)
+{
+    CComPortEth port;
+    port.SetTimeoutRX(0);  // no limit: only the abort can end the receive
+    const int fd = Connect(port);
+    unsigned char answer[16];
+    unsigned long dwErr = 0;
+    std::thread reader([&] { EXPECT_EQ(port.Read(answer, sizeof answer, &dwErr), 0u); });
+    // Whether the receive has begun or not, it must end.
+    port.AbortTransfers();
+    reader.join();
+    EXPECT_EQ(dwErr, 1u);
+    EXPECT_STREQ(port.GetLastError(), CComPort::TRANSFER_ABORTED);
+
+    port.Close();
+    close(fd);
+    dwErr = 0;
+    EXPECT_EQ(port.Write(answer, 4, &dwErr), 0u);
+    EXPECT_EQ(dwErr, 1u);
+    EXPECT_STREQ(port.GetLastError(), CComPort::TRANSFER_ABORTED);
+    EXPECT_EQ(m_printer.Accept(0), -1) << "an aborted port connects no more";
 }
 
 TEST_F(ComPortEthTest, WriteOverAResetConnectionFailsThreePassesWithoutASignal)

@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <future>
 
 namespace
 {
@@ -280,6 +282,70 @@ TEST_F(ComPortRs232Test, CtsAbsentForTheWholeTimeoutFailsThreePassesThenGivesUp)
     expected.push_back("[Write]There have been 3 consecutive write errors, exiting");
     EXPECT_EQ(LogLines(), expected);
     pPort->Close();
+}
+
+// With RTS/CTS flow control and CTS held low the UART keeps the bytes, and an unbounded
+// drain kept the Java thread for good.
+TEST_F(ComPortRs232Test, LineThatDoesNotDrainFailsTheWriteAfterItsBound)
+{
+    auto pPort = OpenPort("COM1", 9600, 1, 0, CComPortRs232::SETTINGS_NO_DSR_CHECK);
+    pPort->SetTimeoutTX(100);
+    m_ttyS0.SetQueuedOutput(96);  // 100 ms of bytes at 9600 baud that never leave
+    const Transfer t = Write(*pPort, Pattern(10));
+    EXPECT_EQ(t.dwCount, 0u);
+    EXPECT_EQ(t.dwErr, 1u);
+    const std::string strHeld = "Write Error---> the line did not drain in time (CTS held low?)";
+    EXPECT_EQ(pPort->GetLastError(), strHeld);
+    EXPECT_EQ(CountLogLines("[ComWrite]" + strHeld), 1u) << "a held line ends the write at its first pass";
+    EXPECT_GE(m_ttyS0.OutputQueueQueryCount(), 2) << "the queue was watched until the bound";
+
+    // The line drains again: the next write goes through.
+    m_ttyS0.SetQueuedOutput(-1);
+    EXPECT_EQ(Write(*pPort, Pattern(10)).dwErr, 0u);
+    pPort->Close();
+}
+
+// CloseDevice aborts what another thread waits for on the port: each wait ends at once,
+// however long its own time-out, and the port takes no transfer after it.
+TEST_F(ComPortRs232Test, AbortEndsEveryWaitOfTheLineAtOnce)
+{
+    struct AbortCase
+    {
+        const char* strWait;
+        bool bRead;
+        std::function<void(EmulatedSerialPort&, CComPortRs232&)> fnHold;
+    };
+    const AbortCase cases[] = {
+        {"a read without an answer", true, [](EmulatedSerialPort&, CComPortRs232& port) { port.SetTimeoutRX(INT_MAX); }},
+        {"a write waiting for CTS", false,
+         [](EmulatedSerialPort& line, CComPortRs232& port) {
+             port.SetTimeoutTX(INT_MAX / 1000);
+             line.SetModemLines(TIOCM_DSR);
+         }},
+        {"a write waiting for the line to drain", false,
+         [](EmulatedSerialPort& line, CComPortRs232& port) {
+             port.SetTimeoutTX(INT_MAX / 1000);
+             line.SetQueuedOutput(1000);
+         }},
+    };
+    for (const AbortCase& c : cases) {
+        SCOPED_TRACE(c.strWait);
+        auto pPort = OpenPort("COM1", 9600);
+        c.fnHold(m_ttyS0, *pPort);
+        std::vector<unsigned char> buffer(16, 0);
+        auto transfer =
+            std::async(std::launch::async, [&] { return c.bRead ? Read(*pPort, buffer) : Write(*pPort, buffer); });
+        // Whether the wait has begun or not, it must end.
+        pPort->AbortTransfers();
+        ASSERT_EQ(transfer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_EQ(transfer.get().dwErr, 1u);
+        EXPECT_STREQ(pPort->GetLastError(), CComPort::TRANSFER_ABORTED);
+        EXPECT_EQ(Write(*pPort, buffer).dwErr, 1u);
+        EXPECT_STREQ(pPort->GetLastError(), CComPort::TRANSFER_ABORTED);
+        pPort->Close();
+        m_ttyS0.SetModemLines(CTS_AND_DSR);
+        m_ttyS0.SetQueuedOutput(-1);
+    }
 }
 
 TEST_F(ComPortRs232Test, OneFailedPassThenAGoodOneEndsClear)

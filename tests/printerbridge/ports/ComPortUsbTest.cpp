@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <climits>
 #include <functional>
+#include <future>
+#include <thread>
 
 using usbtest::DeviceModel;
 using usbtest::EmulatedUsbDevice;
@@ -253,6 +255,37 @@ TEST_F(ComPortUsbTest, ReadReturnsWhatOneTransferBrings)
     EXPECT_EQ(dwErr, 0u);
     EXPECT_TRUE(Logged("[Read]end"));
     port.Close();
+}
+
+// CloseDevice from another thread cancels the bulk transfer that waits for a silent
+// printer: no waiting out of the receive time-out, no device reset, and no transfer or
+// reconnect after it.
+TEST_F(ComPortUsbTest, AbortCancelsAPendingReadAndEveryLaterTransfer)
+{
+    EmulatedUsbDevice& printer = m_bus.AddDevice(Printer("SILENT"));
+    CComPortUsb port;
+    OpenPrinter(port, "SILENT");
+    port.SetTimeoutRX(0);  // no limit: only the abort can end the transfer
+    const int iSubmitsBefore = printer.Count(Usbfs::Submit);
+    unsigned long dwErr = 0;
+    auto read = std::async(std::launch::async, [&] { return Read(port, 255, dwErr); });
+    // The IN transfer is submitted before the abort, so that it is the cancel that ends it.
+    while (printer.Count(Usbfs::Submit) == iSubmitsBefore)
+        std::this_thread::yield();
+    port.AbortTransfers();
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(read.get().empty());
+    EXPECT_EQ(dwErr, 1u);
+    EXPECT_STREQ(port.GetLastError(), CComPort::TRANSFER_ABORTED);
+    EXPECT_GE(printer.Count(Usbfs::Discard), 1);
+    EXPECT_EQ(printer.Count(Usbfs::Reset), 1) << "only the open's reset: none for an aborted read";
+
+    EXPECT_EQ(Write(port, Pattern(4), dwErr), 0u);
+    EXPECT_EQ(dwErr, 1u);
+    EXPECT_STREQ(port.GetLastError(), CComPort::TRANSFER_ABORTED);
+    EXPECT_EQ(printer.Count(Usbfs::Submit), iSubmitsBefore + 1) << "nothing is submitted after the abort";
+    port.Close();
+    EXPECT_FALSE(printer.IsClaimed(0));
 }
 
 TEST_F(ComPortUsbTest, FailedReadResetsTheDeviceClearsTheHaltsAndKeepsTheInterfaceClaimed)

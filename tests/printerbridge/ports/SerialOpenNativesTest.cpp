@@ -19,10 +19,8 @@ protected:
     ~SerialOpenNativesTest() override
     {
         for (int i = 0; i < PortTable::SLOT_COUNT; ++i) {
-            if (CComPort* pPort = PortTable::Unregister(i)) {
+            if (std::shared_ptr<CComPort> pPort = PortTable::Unregister(i))
                 pPort->Close();
-                delete pPort;
-            }
         }
         EXPECT_EQ(m_jni.OutstandingStringChars(), 0);
     }
@@ -60,7 +58,7 @@ TEST_F(SerialOpenNativesTest, OpenedPortWritesReadsAndClosesWithLinesDrivenByThe
                   kOpenWithSettings + "Open RS232 DEVICE Port:COM1 Baudrate:9600 Flow:1 IsVirtualPort:0 ComSettings:0x00000010",
                   kOpenWithSettings + "Genereted NEW Port ID:0", kOpenWithSettings + "End"}));
 
-    CComPort* pPort = PortTable::Lookup(id);
+    CComPort* pPort = PortTable::Lookup(id).get();
     ASSERT_NE(pPort, nullptr);
     EXPECT_EQ(pPort->GetPortType(), PORT_TYPE_SERIAL);
     const std::string strJob = "\x1b@PRINT\n";
@@ -85,7 +83,7 @@ TEST_F(SerialOpenNativesTest, OpenedPortWritesReadsAndClosesWithLinesDrivenByThe
     EXPECT_EQ(CountLogLines("[ComWrite]DSR 0"), 3u);
 
     EXPECT_TRUE(pPort->Close());
-    delete PortTable::Unregister(id);
+    PortTable::Unregister(id);
 }
 
 TEST_F(SerialOpenNativesTest, PlainOpenLogsWithoutSettingsAndTakesOnlyExactlyOneAsTrue)
@@ -96,7 +94,7 @@ TEST_F(SerialOpenNativesTest, PlainOpenLogsWithoutSettingsAndTakesOnlyExactlyOne
     EXPECT_EQ(LogLines()[1], kOpen + "Open RS232 DEVICE Port:/dev/ttyS0 Baudrate:115200 Flow:2 IsVirtualPort:0");
 
     // Not virtual: with both lines down, the write fails.
-    CComPort* pPort = PortTable::Lookup(id);
+    CComPort* pPort = PortTable::Lookup(id).get();
     ASSERT_NE(pPort, nullptr);
     pPort->SetTimeoutTX(0);
     unsigned long dwErr = 0;

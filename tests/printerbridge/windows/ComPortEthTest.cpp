@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 extern "C" void JNICALL Java_com_kv_services_nat_nativef_CloseDevice(JNIEnv*, jobject, jint);
@@ -348,7 +349,7 @@ TEST_F(EthPort, TheCloseNativeClosesDestroysAndFreesTheSlot)
 {
     static const char kNative[] = "Java_com_kv_services_nat_nativef_CloseDevice";
     PortTable::Clear();
-    auto* pPort = new CComPortEth();
+    std::unique_ptr<CComPort> pPort = std::make_unique<CComPortEth>();
     ASSERT_TRUE(pPort->Init(kHost, m_iPrinterPort));
     ASSERT_TRUE(pPort->Open());
     ASSERT_TRUE(m_printer.Accept());
