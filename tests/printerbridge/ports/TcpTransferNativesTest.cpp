@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -29,10 +30,16 @@ class TcpTransferNativesTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // None of these cases is about the close pause (ComPortEthTest proves the real one).
+        setenv(CComPortEth::CLOSE_WAIT_VARIABLE, "50", 1);
         printerbridge_load();
         CCLog::SetLogEnable(2, true, m_dir.path().c_str());
     }
-    void TearDown() override { CCLog::SetLogEnable(0, false, ""); }
+    void TearDown() override
+    {
+        CCLog::SetLogEnable(0, false, "");
+        unsetenv(CComPortEth::CLOSE_WAIT_VARIABLE);
+    }
 
     // Opens a port on the printer and returns its identifier; rFd is the printer's side.
     jint OpenPrinter(LoopbackServer& printer, int& rFd)
