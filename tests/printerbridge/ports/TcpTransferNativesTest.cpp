@@ -64,6 +64,15 @@ protected:
         const std::vector<std::string> lines = ReadLog();
         return static_cast<size_t>(std::count(lines.begin(), lines.end(), strLine));
     }
+    // ReadFromDevice on a thread of its own: "<answer>|<exception message>".
+    static std::future<std::string> ReadOnAnotherThread(NativeCaller& java, jint id, jint jExpected)
+    {
+        return std::async(std::launch::async, [&java, id, jExpected] {
+            const std::string strAnswer = java.Read(id, jExpected);
+            return strAnswer + "|" + java.Error();
+        });
+    }
+
     // Waits until the log holds the line (the other thread's native has got that far).
     bool AwaitLine(const std::string& strLine) const
     {
@@ -111,10 +120,7 @@ TEST_F(TcpTransferNativesTest, PrinterThatHangsUpWithoutAnsweringGivesNoReadData
     m_java.SetTimeouts(id, 1000, kEndlessMs);
     close(fd);
 
-    auto read = std::async(std::launch::async, [&] {
-        const std::string strAnswer = m_java.Read(id, 6);
-        return strAnswer + "|" + m_java.Error();
-    });
+    std::future<std::string> read = ReadOnAnotherThread(m_java, id, 6);
     ASSERT_EQ(read.wait_for(kLiveness), std::future_status::ready) << "the end of the stream must end the wait";
     EXPECT_EQ(read.get(), "|ERROR: No Read Data!");
     EXPECT_LE(CountLines(kRead + "Partial Read 0 Bytes"), 1u);
@@ -158,10 +164,7 @@ TEST_F(TcpTransferNativesTest, CloseDeviceEndsAReadOnTheSamePortAtOnce)
     LoopbackServer::Send(fd, "\x01");  // then silence
 
     NativeCaller reader;
-    auto read = std::async(std::launch::async, [&] {
-        const std::string strAnswer = reader.Read(id, 10);
-        return strAnswer + "|" + reader.Error();
-    });
+    std::future<std::string> read = ReadOnAnotherThread(reader, id, 10);
     ASSERT_TRUE(AwaitLine(kRead + "Partial Read 1 Bytes"));
     m_java.Close(id);
     ASSERT_EQ(read.wait_for(kLiveness), std::future_status::ready) << "CloseDevice must end the read";
