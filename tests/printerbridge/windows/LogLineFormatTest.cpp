@@ -65,17 +65,15 @@ TEST(LogLineFormat, ControlCharactersOfTheNameAndTextAreWrittenVisibly)
         const char* strText;
         const char* strLine;
     } const cases[] = {
-        {"Fn", "PRINTER\r\n[2024/01/01 00:00:00:0000][Fn]forged", nullptr},
+        {"Fn", "PRINTER\r\n[2024/01/01 00:00:00:0000][Fn]forged",
+         "[2024/01/01 00:00:00:0000][Fn]PRINTER\\r\\n[2024/01/01 00:00:00:0000][Fn]forged"},
         {"Fn", "a\tb\x1b[2Jc\x7f\x01", "[2024/01/01 00:00:00:0000][Fn]a\\tb\\x1B[2Jc\\x7F\\x01"},
         {"F\nn", "ok", "[2024/01/01 00:00:00:0000][F\\nn]ok"},
         {"Fn", "UTF-8 \xc3\xa9 and a backslash \\ stay", "[2024/01/01 00:00:00:0000][Fn]UTF-8 \xc3\xa9 and a backslash \\ stay"},
     };
-    EXPECT_EQ(TimeStamped(time, cases[0].strFunction, cases[0].strText),
-              "[2024/01/01 00:00:00:0000][Fn]PRINTER\\r\\n[2024/01/01 00:00:00:0000][Fn]forged");
     for (const Case& c : cases) {
         const std::string strLine = TimeStamped(time, c.strFunction, c.strText);
-        if (c.strLine != nullptr)
-            EXPECT_EQ(strLine, c.strLine);
+        EXPECT_EQ(strLine, c.strLine);
         for (char ch : strLine)
             EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) << c.strText;
     }

@@ -57,14 +57,9 @@ class TcpNatives : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!LinuxPrinter::Available())
-            GTEST_SKIP() << "needs the Linux printers (the launcher's --linux-printers)";
-        WSADATA wsa;
-        WSAStartup(MAKEWORD(2, 2), &wsa);
-        const SOCKET raw = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
-        if (raw == INVALID_SOCKET)
-            GTEST_SKIP() << "the probe before each connection needs raw sockets: root under wine";
-        closesocket(raw);
+        const std::string strWhyNot = LinuxPrinter::WhyPortsCannotConnect();
+        if (!strWhyNot.empty())
+            GTEST_SKIP() << strWhyNot;
         PortTable::Clear();
     }
 
