@@ -15,10 +15,6 @@ CComPort::CComPort(long lPortType)
 {
 }
 
-bool CComPort::InitUSBSN(const char*) { return false; }
-bool CComPort::Init(const char*, const char*) { return false; }
-bool CComPort::Init(const char*, int, int, short, int) { return false; }
-bool CComPort::Init(const char*, int) { return false; }
 bool CComPort::Open() { return false; }
 bool CComPort::Close() { return false; }
 unsigned long CComPort::Write(const unsigned char*, unsigned long, unsigned long*) { return 0; }

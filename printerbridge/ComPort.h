@@ -15,7 +15,9 @@
 // once.
 //
 // This header is the one declaration of the port for every system's build: it includes no
-// system header, and each transport turns its system's errors into text itself.
+// system header, and each transport turns its system's errors into text itself. Where the
+// systems' ports differ (the set-up slots, the length of the last-error text, the in-use
+// mark of a Windows port), this is the one place that says so, under one condition.
 
 #include <cstddef>
 
@@ -29,7 +31,6 @@ enum PortType : long
 class CComPort
 {
 public:
-    static constexpr size_t LAST_ERROR_SIZE = 1024;
     static constexpr size_t SYSTEM_ERROR_SIZE = 256;
     static constexpr long DEFAULT_TIMEOUT_MS = 1000;
     static constexpr long DEFAULT_MAX_PACKET_SIZE = 1000;
@@ -39,11 +40,28 @@ public:
     virtual ~CComPort() = default;
 
     // The slot order below is part of the port's contract; new operations go at the end.
-    virtual bool InitUSBSN(const char* strSerialNumber);
-    virtual bool Init(const char* strProductId, const char* strIndex);
-    virtual bool Init(const char* strPortName, int iBaudRate, int iFlowControl, short wVirtualPort,
-                      int iSettings);
-    virtual bool Init(const char* strHost, int iTcpPort);
+    // The set-up slots are each system's own: the base versions report failure.
+    virtual bool InitUSBSN(const char* strSerialNumber) { return false; }
+#ifdef _WIN32
+    static constexpr size_t LAST_ERROR_SIZE = 260;
+    using VirtualPortFlag = int;  // 1 for a virtual port, else 0
+    virtual bool Init(const char* strHost, int iTcpPort) { return false; }
+    virtual bool Init(const char* strPortName, int iBaudRate, int iFlowControl, VirtualPortFlag iVirtualPort,
+                      int iSettings)
+    {
+        return false;
+    }
+#else
+    static constexpr size_t LAST_ERROR_SIZE = 1024;
+    using VirtualPortFlag = short;  // 1 for a virtual port, else 0
+    virtual bool Init(const char* strProductId, const char* strIndex) { return false; }
+    virtual bool Init(const char* strPortName, int iBaudRate, int iFlowControl, VirtualPortFlag wVirtualPort,
+                      int iSettings)
+    {
+        return false;
+    }
+    virtual bool Init(const char* strHost, int iTcpPort) { return false; }
+#endif
     virtual bool Open();
     virtual bool Close();
     virtual unsigned long Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr);
@@ -102,6 +120,11 @@ protected:
     long m_lTimeoutTX;
     long m_lTimeoutRX;
     long m_lMaxPacketSize;
+#ifdef _WIN32
+    // The port's in-use mark (a Win32 handle), held from a successful opening of its device
+    // to its closing; null while it holds none.
+    void* m_hMutex = nullptr;
+#endif
 
 private:
     void SetReason(const char* strReason, unsigned long* dwErr);

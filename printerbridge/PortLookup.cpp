@@ -11,3 +11,11 @@ PortTable::PortCall UsePort(const char* strNative, int iPortId)
         LogPortNotAvailable(strNative);
     return call;
 }
+
+bool ReleasePort(const char* strNative, int iPortId)
+{
+    if (PortTable::Release(iPortId))
+        return true;
+    LogPortNotAvailable(strNative);
+    return false;
+}

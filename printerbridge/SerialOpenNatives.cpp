@@ -1,5 +1,6 @@
-// The two natives that open an RS-232 port. The port name goes to the serial transport
-// as Java passed it (no upper-casing): the transport maps DOS-style names itself.
+// The two natives that open an RS-232 port. Whether the port name is upper-cased first is
+// the system's rule (PortFactory): Linux passes it as Java gave it, and its transport maps
+// DOS-style names itself.
 
 #include "CLog.h"
 #include "JniSupport.h"
@@ -26,10 +27,11 @@ jint OpenRs232(JNIEnv* env, const char* strNative, const SerialOpenRequest& requ
     CCLog::WriteLog(strNative, "Begin");
 
     std::string strPort;
-    if (!JniSupport::TakeStringArgument(env, strNative, request.jPort, "ERROR: Port name is null!", "Port name is null",
-                                        strPort))
+    const auto fnTake = PortFactory::UPPER_CASE_SERIAL_PORT_NAMES ? JniSupport::TakeUpperCasedArgument
+                                                                  : JniSupport::TakeStringArgument;
+    if (!fnTake(env, strNative, request.jPort, "ERROR: Port name is null!", "Port name is null", strPort))
         return 0;
-    const short wVirtualPort = JniSupport::IsTrue(request.jVirtualPort) ? 1 : 0;
+    const CComPort::VirtualPortFlag wVirtualPort = JniSupport::IsTrue(request.jVirtualPort) ? 1 : 0;
 
     if (request.bLogSettings)
         CCLog::WriteLogP(strNative, "Open RS232 DEVICE Port:%s Baudrate:%d Flow:%d IsVirtualPort:%d ComSettings:0x%08X",

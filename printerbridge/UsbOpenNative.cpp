@@ -20,6 +20,7 @@ extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenUSBPrinte
     CCLog::WriteLogP(kNative, "Open USB DEVICE USB SN:%s", strSerial.c_str());
 
     const OpenSteps steps{[&](CComPort& port) { return port.InitUSBSN(strSerial.c_str()); },
-                          "ERROR: Device not found", true, "ERROR: Open Device Error"};
+                          "ERROR: Device not found", PortFactory::CLOSE_AFTER_FAILED_USB_INIT,
+                          "ERROR: Open Device Error"};
     return OpenPort(env, kNative, PortFactory::NewUsbPort(), steps);
 }

@@ -23,13 +23,6 @@ declare -A not_yet=(
   [OpenRS232Device]="with the Windows serial transport (issue 16)"
   [OpenRS232DeviceWithSettings]="with the Windows serial transport (issue 16)"
   [GetComPortFromUSBSN]="with the Windows virtual-COM lookup (issue 16)"
-  [OpenETHERNETDevice]="once the open natives take their transport from each build (issue 15)"
-  [WriteToDevice]="once the transfer natives' shared steps serve both builds (issue 15)"
-  [ReadFromDevice]="once the transfer natives' shared steps serve both builds (issue 15)"
-  [ClearPipeTX]="once the shared port natives build without the Linux close native (issue 15)"
-  [ClearPipeRX]="once the shared port natives build without the Linux close native (issue 15)"
-  [SetTimeoutTX]="once the shared port natives build without the Linux close native (issue 15)"
-  [SetTimeoutRX]="once the shared port natives build without the Linux close native (issue 15)"
 )
 
 # A crashed run leaves its wine prefix behind. Only those older than half an hour go: a run
