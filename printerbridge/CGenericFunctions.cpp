@@ -1,7 +1,6 @@
+// The system-free helpers; GetTickCount and DoReadlink ask the system (Linux:
+// ports/GenericFunctionsLinux.cpp).
 #include "CGenericFunctions.h"
-
-#include <sys/time.h>
-#include <unistd.h>
 
 namespace
 {
@@ -15,15 +14,6 @@ void GenericFunctions::ToUpper(char* str)
 {
     for (; *str != '\0'; ++str)
         *str = AsciiUpper(*str);
-}
-
-uint32_t GenericFunctions::GetTickCount()
-{
-    struct timeval tv;
-    if (gettimeofday(&tv, nullptr) != 0)
-        return 0;
-    uint64_t ms = static_cast<uint64_t>(tv.tv_sec) * 1000u + static_cast<uint64_t>(tv.tv_usec) / 1000u;
-    return static_cast<uint32_t>(ms);
 }
 
 bool GenericFunctions::CompareChar(const char& c1, const char& c2)
@@ -40,15 +30,6 @@ bool GenericFunctions::CaseInSensStringCompare(const std::string& str1, const st
             return false;
     }
     return true;
-}
-
-std::string GenericFunctions::DoReadlink(const std::string& strPath)
-{
-    char buff[4096];
-    ssize_t len = readlink(strPath.c_str(), buff, sizeof buff - 1);
-    if (len < 0)
-        return std::string();
-    return std::string(buff, static_cast<size_t>(len));
 }
 
 std::istream& GenericFunctions::SafeGetline(std::istream& is, std::string& t)
