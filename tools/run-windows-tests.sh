@@ -22,7 +22,6 @@ declare -A not_yet=(
   [OpenUSBPrinterFromSN]="with the Windows USB transport (issue 16)"
   [OpenRS232Device]="with the Windows serial transport (issue 16)"
   [OpenRS232DeviceWithSettings]="with the Windows serial transport (issue 16)"
-  [GetComPortFromUSBSN]="with the Windows virtual-COM lookup (issue 16)"
   [OpenETHERNETDevice]="once the open natives take their transport from each build (issue 15)"
   [WriteToDevice]="once the transfer natives' shared steps serve both builds (issue 15)"
   [ReadFromDevice]="once the transfer natives' shared steps serve both builds (issue 15)"

@@ -2,6 +2,7 @@
 // the DLL afresh, since its log set-up can be changed only until the DLL is loaded again.
 
 #include "FakeJni.h"
+#include "RegistrySeed.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace
 {
 using SetLogTypeFn = void(JNICALL*)(JNIEnv*, jobject, jint, jboolean, jstring);
 using CharAvailableFn = jboolean(JNICALL*)(JNIEnv*, jobject, jint, jint, jint, jint);
+using GetComPortFn = jstring(JNICALL*)(JNIEnv*, jobject, jstring);
 
 const std::string kStars(41, '*');
 
@@ -150,4 +152,22 @@ TEST_F(DllNatives, AFileSetUpWithoutAFolderEndsLoggingToo)
     SetLogType(2, 1, &strGood);
     LogSomething();
     EXPECT_EQ(GetFileAttributesA(strGood.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(DllNatives, TheVirtualComLookupNamesThePortOfASerialNumberOrGivesNull)
+{
+    RegistrySeed map("HARDWARE\\DEVICEMAP\\SERIALCOMM");
+    RegistrySeed devices("SYSTEM\\CurrentControlSet\\services\\ZrZevERE\\Enum");
+    map.Set("\\Device\\Serial0", "COM1");
+    map.Set("\\Device\\ZrZevERE0", "COM7");
+    devices.Set("0", "USB\\VID_7A5C&PID_0200\\SN0007");
+    const GetComPortFn getComPort = Native<GetComPortFn>(m_hDll, "GetComPortFromUSBSN", 12);
+    ASSERT_NE(getComPort, nullptr);
+
+    const jstring jPort = getComPort(m_jni.env(), nullptr, m_jni.NewString("sn0007"));
+    ASSERT_NE(jPort, nullptr);
+    EXPECT_EQ(FakeJni::StringValue(jPort), "COM7");
+    EXPECT_EQ(getComPort(m_jni.env(), nullptr, m_jni.NewString("SN0008")), nullptr);
+    EXPECT_FALSE(m_jni.HasPendingException());
+    EXPECT_EQ(m_jni.OutstandingStringChars(), 0);
 }
