@@ -172,7 +172,7 @@ void CComPortUsb::ClosePort()
     DropInUseMark(m_hMutex, "CComPortUsb::ClosePort");
 }
 
-void CComPortUsb::Fail(const char* strReason, bool bRaiseFlag, bool bClosePort, unsigned long* dwErr)
+void CComPortUsb::TransferFailed(const char* strReason, bool bRaiseFlag, bool bClosePort, unsigned long* dwErr)
 {
     SetLastError("%s", strReason);
     if (bRaiseFlag)
@@ -188,7 +188,7 @@ unsigned long CComPortUsb::PipeWrite(const unsigned char* pBuffer, unsigned long
     if (dwCount == 0)
         return 0;
     if (!OpenPort()) {
-        Fail("Open Error (Device Error)", true, false, dwErr);
+        TransferFailed("Open Error (Device Error)", true, false, dwErr);
         return 0;
     }
 
@@ -197,7 +197,7 @@ unsigned long CComPortUsb::PipeWrite(const unsigned char* pBuffer, unsigned long
     DWORD dwWait = transfer.Wait(PROBE_WAIT_MS);
     if (PipeWait::ProbeFindsDeviceGone(dwWait, dwStartError)) {
         transfer.Cancel();
-        Fail(PipeWait::DEVICE_GONE_AT_PROBE, true, true, dwErr);
+        TransferFailed(PipeWait::DEVICE_GONE_AT_PROBE, true, true, dwErr);
         return 0;
     }
 
@@ -209,7 +209,7 @@ unsigned long CComPortUsb::PipeWrite(const unsigned char* pBuffer, unsigned long
     if (outcome.strError == nullptr)
         return dwWritten;
     transfer.Cancel();
-    Fail(outcome.strError, outcome.bRaiseFlag, outcome.bClosePort, dwErr);
+    TransferFailed(outcome.strError, outcome.bRaiseFlag, outcome.bClosePort, dwErr);
     return 0;
 }
 
@@ -218,7 +218,7 @@ unsigned long CComPortUsb::PipeRead(unsigned char* pBuffer, unsigned long dwMaxC
     *dwErr = 0;
     ClearLastError();
     if (!OpenPort()) {
-        Fail("Open Error (Device Error)", true, false, dwErr);
+        TransferFailed("Open Error (Device Error)", true, false, dwErr);
         return 0;
     }
     OverlappedTransfer transfer(m_hReadPipe);
@@ -230,7 +230,7 @@ unsigned long CComPortUsb::PipeRead(unsigned char* pBuffer, unsigned long dwMaxC
     if (outcome.strError == nullptr)
         return dwRead;
     transfer.Cancel();
-    Fail(outcome.strError, outcome.bRaiseFlag, outcome.bClosePort, dwErr);
+    TransferFailed(outcome.strError, outcome.bRaiseFlag, outcome.bClosePort, dwErr);
     return 0;
 }
 

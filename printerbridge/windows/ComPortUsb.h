@@ -55,7 +55,7 @@ private:
     void PipeDrain();
     // Keeps the reason of a failed transfer, raises the flag when it says so, and closes
     // the port when the printer is gone.
-    void Fail(const char* strReason, bool bRaiseFlag, bool bClosePort, unsigned long* dwErr);
+    void TransferFailed(const char* strReason, bool bRaiseFlag, bool bClosePort, unsigned long* dwErr);
 
     const UsbPrinterInterfaces& m_interfaces;
     char m_strDevicePath[TEXT_SIZE];
