@@ -47,8 +47,7 @@ CComPortRs232::CComPortRs232(const SerialPortSystem& system)
 
 // A port name that, as "\\.\LinkToSerial<suffix>", would not fit the device path is
 // refused: cut, it would name another port.
-bool CComPortRs232::Init(const char* strPortName, int iBaudRate, int iFlowControl, short wVirtualPort,
-                         int iSettings)
+bool CComPortRs232::Init(const char* strPortName, int iBaudRate, int iFlowControl, short wVirtualPort, int iSettings)
 {
     ClearLastError();
     m_iBaudrate = iBaudRate;

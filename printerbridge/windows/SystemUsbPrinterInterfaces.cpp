@@ -44,7 +44,8 @@ class SystemUsbPrinterInterfaces : public UsbPrinterInterfaces
 public:
     void Visit(const Visitor& fnVisit) const override
     {
-        HDEVINFO hSet = SetupDiGetClassDevsA(&kUsbPrinterClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+        HDEVINFO hSet =
+            SetupDiGetClassDevsA(&kUsbPrinterClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
         if (hSet == INVALID_HANDLE_VALUE)
             return;
         SP_DEVICE_INTERFACE_DATA interfaceData{};
@@ -65,9 +66,9 @@ public:
                 break;
             UsbPrinterInterface printer;
             // The path ends within the block the system filled, which calloc zeroed beyond it.
-            printer.strDevicePath.assign(pDetail->DevicePath,
-                                         strnlen(pDetail->DevicePath, dwSize - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A,
-                                                                                        DevicePath)));
+            printer.strDevicePath.assign(
+                pDetail->DevicePath,
+                strnlen(pDetail->DevicePath, dwSize - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath)));
             printer.strInstanceId = DeviceId(device.DevInst);
             printer.strParentInstanceId = ParentDeviceId(device.DevInst);
             if (fnVisit(printer))

@@ -14,7 +14,7 @@
 #include <string>
 
 extern "C" JNIEXPORT jstring JNICALL Java_com_kv_services_nat_nativef_GetComPortFromUSBSN(JNIEnv* env, jobject,
-                                                                                         jstring jSerial)
+                                                                                          jstring jSerial)
 {
     static const char* const kNative = "Java_com_kv_services_nat_nativef_GetComPortFromUSBSN";
     CCLog::WriteLog(kNative, "Begin");

@@ -59,8 +59,8 @@ TEST_F(SerialPort, OpensThePortThroughItsAliasAndHoldsItsMarkWhileOpen)
     ASSERT_TRUE(Open());
     EXPECT_EQ(m_system.Queried(), std::vector<std::string>{"LinkToSerial5"});
     EXPECT_TRUE(m_system.Defined().empty());
-    EXPECT_EQ(log.Entries(), std::vector<std::string>{"CComPortRs232::OpenPort|COM Mutex Creation OK (" +
-                                                      std::string(kMark) + ")"});
+    EXPECT_EQ(log.Entries(),
+              std::vector<std::string>{"CComPortRs232::OpenPort|COM Mutex Creation OK (" + std::string(kMark) + ")"});
     unsigned long dwErr = 1;
     EXPECT_EQ(Write(m_port, "hello", dwErr), 5u);
     EXPECT_EQ(dwErr, 0u);

@@ -5,8 +5,8 @@
 
 #include "ComPortUsb.h"
 #include "LogCapture.h"
-#include "PortTransfers.h"
 #include "PipePrinter.h"
+#include "PortTransfers.h"
 #include "RecordedUsbPrinters.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +39,8 @@ TEST_F(UsbPort, OpensThePipesOfThePrinterFoundAndHoldsItsMarkWhileOpen)
 {
     LogCapture log;
     ASSERT_TRUE(Open());
-    EXPECT_EQ(log.Entries(), std::vector<std::string>{"CComPortUsb::OpenPort|USB Mutex Creation OK (" +
-                                                      std::string(kMark) + ")"});
+    EXPECT_EQ(log.Entries(),
+              std::vector<std::string>{"CComPortUsb::OpenPort|USB Mutex Creation OK (" + std::string(kMark) + ")"});
 
     // The mark stops a second port of the same printer, which leaves the first one alone.
     CComPortUsb second(m_printers);

@@ -17,8 +17,8 @@ protected:
     void SetUp() override
     {
         const std::string strName = "\\\\.\\pipe\\printerbridge-transfer-" + std::to_string(GetCurrentProcessId());
-        m_hServer = CreateNamedPipeA(strName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 0, 0,
-                                     nullptr);
+        m_hServer =
+            CreateNamedPipeA(strName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 0, 0, nullptr);
         m_hClient = CreateFileA(strName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_OVERLAPPED, nullptr);
         ASSERT_NE(m_hServer, INVALID_HANDLE_VALUE);

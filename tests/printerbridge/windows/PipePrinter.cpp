@@ -15,8 +15,7 @@ constexpr size_t NEVER = static_cast<size_t>(-1);
 std::string NewDevicePath()
 {
     static std::atomic<int> s_iCount{0};
-    return "\\\\.\\pipe\\printerbridge-usb-" + std::to_string(GetCurrentProcessId()) + "-" +
-           std::to_string(++s_iCount);
+    return "\\\\.\\pipe\\printerbridge-usb-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++s_iCount);
 }
 
 void CloseIfOpen(HANDLE& rh)
@@ -126,10 +125,10 @@ void PipePrinter::CreatePipes()
                                     PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 0,
                                     TAKE_BUFFER_SIZE, 0, nullptr);
     if (m_bListenReadPipe)
-        m_hReadPipe = CreateNamedPipeA((m_strDevicePath + "\\PIPE00").c_str(),
-                                       PIPE_ACCESS_OUTBOUND | FILE_FLAG_OVERLAPPED,
-                                       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES,
-                                       ANSWER_BUFFER_SIZE, 0, 0, nullptr);
+        m_hReadPipe =
+            CreateNamedPipeA((m_strDevicePath + "\\PIPE00").c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_OVERLAPPED,
+                             PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES,
+                             ANSWER_BUFFER_SIZE, 0, 0, nullptr);
     m_bConnected = false;
     m_bGone = false;
 }

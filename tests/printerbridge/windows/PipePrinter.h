@@ -52,9 +52,9 @@ private:
     void Record(const char* pBytes, DWORD dwCount);
 
     std::string m_strDevicePath;
-    HANDLE m_hWake;      // auto-reset: a command for the printer thread
-    HANDLE m_hIoDone;    // manual-reset: the thread's overlapped operation ended
-    std::mutex m_lock;   // guards everything below
+    HANDLE m_hWake;     // auto-reset: a command for the printer thread
+    HANDLE m_hIoDone;   // manual-reset: the thread's overlapped operation ended
+    std::mutex m_lock;  // guards everything below
     std::condition_variable m_changed;
     HANDLE m_hWritePipe = INVALID_HANDLE_VALUE;  // server end of "\PIPE01"
     HANDLE m_hReadPipe = INVALID_HANDLE_VALUE;   // server end of "\PIPE00"

@@ -38,8 +38,8 @@ TEST(PipeWaitOutcome, OfAWrite)
     };
     for (const Case& c : cases) {
         const PipeWaitOutcome outcome = PipeWait::OfWrite(c.dwWait, c.bResult, c.dwStartError);
-        const std::string strCase = std::to_string(c.dwWait) + "/" + std::to_string(c.bResult) + "/" +
-                                    std::to_string(c.dwStartError);
+        const std::string strCase =
+            std::to_string(c.dwWait) + "/" + std::to_string(c.bResult) + "/" + std::to_string(c.dwStartError);
         EXPECT_EQ(Text(outcome.strError), Text(c.strError)) << strCase;
         EXPECT_EQ(outcome.bRaiseFlag, c.bRaiseFlag) << strCase;
         EXPECT_EQ(outcome.bClosePort, c.bClosePort) << strCase;

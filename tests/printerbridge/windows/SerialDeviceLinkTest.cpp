@@ -2,9 +2,9 @@
 // which the test seeds in its own wine prefix, and the DOS alias, through scripted DOS
 // device names (wine keeps none longer than 4 characters).
 
+#include "SerialDeviceLink.h"
 #include "RegistrySeed.h"
 #include "ScriptedSerialSystem.h"
-#include "SerialDeviceLink.h"
 
 #include <gtest/gtest.h>
 
@@ -80,41 +80,45 @@ TEST(SerialAlias, IsThePortNameFromItsFourthCharacterOn)
 TEST_F(SerialMap, TheAliasIsUsedWhenItExistsAndDefinedWhenItIsMissing)
 {
     m_map.Set("Serial9", "COM19");  // as Windows NT 4.0 names its kernel devices
+    enum class Alias
+    {
+        Exists,
+        Missing,
+        Undefinable,  // missing, and the definition fails
+        Unqueryable,  // the query fails otherwise than with "not found"
+    };
     struct Case
     {
         const char* strWhy;
         const char* strPort;
-        bool bAliasExists;
-        DWORD dwQueryError;
-        bool bDefinable;
+        Alias alias;
         bool bNt4OrEarlier;
-        const char* strPath;  // nullptr: fails
-        std::vector<Definition> defined;
+        const char* strAlias;   // the path is "\\.\" and the alias; nullptr: the link fails
+        const char* strTarget;  // what a definition points the alias at; nullptr: none made
     };
     const Case cases[] = {
-        {"a missing alias is defined", "COM3", false, ERROR_FILE_NOT_FOUND, true, false, "\\\\.\\LinkToSerial3",
-         {{"LinkToSerial3", "\\Device\\Serial2"}}},
-        {"a two-digit port", "COM12", false, ERROR_FILE_NOT_FOUND, true, false, "\\\\.\\LinkToSerial12",
-         {{"LinkToSerial12", "\\Device\\ZrZevERESerial0"}}},
-        {"an alias that exists is used as it is", "COM3", true, ERROR_FILE_NOT_FOUND, true, false,
-         "\\\\.\\LinkToSerial3", {}},
-        {"on Windows NT 4.0 the alias points below \\Device", "COM19", false, ERROR_FILE_NOT_FOUND, true, true,
-         "\\\\.\\LinkToSerial19", {{"LinkToSerial19", "\\Device\\Serial9"}}},
-        {"an alias that cannot be defined", "COM3", false, ERROR_FILE_NOT_FOUND, false, false, nullptr, {}},
-        {"a query that fails otherwise", "COM3", false, ERROR_ACCESS_DENIED, true, false, nullptr, {}},
-        {"a port the serial map does not list", "COM4", false, ERROR_FILE_NOT_FOUND, true, false, nullptr, {}},
+        {"a missing alias is defined", "COM3", Alias::Missing, false, "LinkToSerial3", "\\Device\\Serial2"},
+        {"a two-digit port", "COM12", Alias::Missing, false, "LinkToSerial12", "\\Device\\ZrZevERESerial0"},
+        {"an alias that exists is used as it is", "COM3", Alias::Exists, false, "LinkToSerial3", nullptr},
+        {"Windows NT 4.0: below \\Device", "COM19", Alias::Missing, true, "LinkToSerial19", "\\Device\\Serial9"},
+        {"an alias that cannot be defined", "COM3", Alias::Undefinable, false, nullptr, nullptr},
+        {"a query that fails otherwise", "COM3", Alias::Unqueryable, false, nullptr, nullptr},
+        {"a port the serial map does not list", "COM4", Alias::Missing, false, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         ScriptedSerialSystem system;
-        if (c.bAliasExists)
+        if (c.alias == Alias::Exists)
             system.AddAlias(SerialDeviceLink::AliasOf(c.strPort));
-        system.SetQueryError(c.dwQueryError);
-        system.SetDefinable(c.bDefinable);
+        system.SetQueryError(c.alias == Alias::Unqueryable ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
+        system.SetDefinable(c.alias != Alias::Undefinable);
         std::string strPath = "untouched";
-        EXPECT_EQ(SerialDeviceLink::DefineSerialLink(system, c.strPort, c.bNt4OrEarlier, strPath), c.strPath != nullptr)
+        EXPECT_EQ(SerialDeviceLink::DefineSerialLink(system, c.strPort, c.bNt4OrEarlier, strPath),
+                  c.strAlias != nullptr)
             << c.strWhy;
-        EXPECT_EQ(strPath, c.strPath != nullptr ? c.strPath : "untouched") << c.strWhy;
-        EXPECT_EQ(system.Defined(), c.defined) << c.strWhy;
+        EXPECT_EQ(strPath, c.strAlias != nullptr ? std::string("\\\\.\\") + c.strAlias : "untouched") << c.strWhy;
+        const std::vector<Definition> defined =
+            c.strTarget != nullptr ? std::vector<Definition>{{c.strAlias, c.strTarget}} : std::vector<Definition>{};
+        EXPECT_EQ(system.Defined(), defined) << c.strWhy;
     }
 }
 

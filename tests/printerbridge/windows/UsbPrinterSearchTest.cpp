@@ -2,10 +2,10 @@
 // which interface it picks, from recorded identifiers; and the machine's own search under
 // wine, which has no USB printer interface.
 
+#include "UsbPrinterSearch.h"
 #include "ComPortUsb.h"
 #include "LogCapture.h"
 #include "RecordedUsbPrinters.h"
-#include "UsbPrinterSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +30,11 @@ TEST(UsbPrinterSearch, ReadsVendorProductAndSerialNumberFromAnInstanceIdentifier
     };
     const Case cases[] = {
         {"USB\\VID_7A5C&PID_0101\\SN0001", "7A5C", "0101", "SN0001", true},
-        {"usb\\vid_7a5c&pid_0101\\sn0001", "7A5C", "0101", "SN0001", true},  // upper-cased first
+        {"usb\\vid_7a5c&pid_0101\\sn0001", "7A5C", "0101", "SN0001", true},      // upper-cased first
         {"USB\\VID_7A5C&PID_0101\\SN\\0001", "7A5C", "0101", "SN\\0001", true},  // all after the second backslash
         {"USB\\VID_7A5C&PID_0101\\", "7A5C", "0101", "", true},
         {"USB\\VID_7A&PID_01\\SN0001", "7A&P", "01\\S", "SN0001", true},  // four characters, whatever they are
-        {"USB\\VID_7A5C&PID_0101", "7A5C", "0101", "", false},  // no second backslash
+        {"USB\\VID_7A5C&PID_0101", "7A5C", "0101", "", false},            // no second backslash
         {"USB\\PID_0101\\SN0001", "", "0101", "SN0001", false},
         {"USB\\VID_7A5C\\SN0001", "7A5C", "", "SN0001", false},
         {"", "", "", "", false},

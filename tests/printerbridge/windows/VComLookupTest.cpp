@@ -1,10 +1,10 @@
 // The Windows virtual-COM lookup and its native under wine, against a serial map and a
 // driver service's device list that the test seeds in its own prefix.
 
+#include "VComLookup.h"
 #include "FakeJni.h"
 #include "LogCapture.h"
 #include "RegistrySeed.h"
-#include "VComLookup.h"
 
 #include <gtest/gtest.h>
 #include <jni.h>
@@ -92,7 +92,7 @@ TEST_F(VComMachine, AValueTooLongToReadIsLeftOut)
 TEST_F(VComMachine, PairsTheServicesPortsWithItsDevicesByPosition)
 {
     m_map.SetBytes("\\Device\\ZrZevERE2", "COM9");  // stored without a terminating zero
-    m_devices.Set("2", "SN0009");                    // an instance path without a backslash
+    m_devices.Set("2", "SN0009");                   // an instance path without a backslash
     m_map.Set("\\Device\\Serial5", "COM11");
     m_map.Set("\\Device\\ZrZevERE3", "COM11");  // a port named twice: its service entry counts
     struct Case
@@ -101,11 +101,11 @@ TEST_F(VComMachine, PairsTheServicesPortsWithItsDevicesByPosition)
         const char* strSerial;
     };
     const Case cases[] = {
-        {"COM5", "AB12cd"}, {"COM7", "SN0007"}, {"COM9", "SN0009"},
-        {"COM11", ""},  // the service's fourth port, and no device "3"
-        {"COM1", ""},   // not one of the service's ports
-        {"COM4", ""},   // no such port
-        {"com5", ""},   // letter case counts
+        {"COM5", "AB12cd"}, {"COM7", "SN0007"},
+        {"COM9", "SN0009"}, {"COM11", ""},  // the service's fourth port, and no device "3"
+        {"COM1", ""},                       // not one of the service's ports
+        {"COM4", ""},                       // no such port
+        {"com5", ""},                       // letter case counts
     };
     for (const Case& c : cases)
         EXPECT_EQ(VComLookup::GetUsbSerialFromComPort(c.strPort), c.strSerial) << c.strPort;
@@ -118,7 +118,8 @@ TEST_F(VComMachine, TheNativeReturnsThePortOfTheSerialNumberWhateverItsCase)
         const char* strRequest;
         const char* strPort;
     };
-    for (const Case& c : {Case{"SN0007", "COM7"}, Case{"sn0007", "COM7"}, Case{"AB12CD", "COM5"}, Case{"ab12cd", "COM5"}})
+    for (const Case& c :
+         {Case{"SN0007", "COM7"}, Case{"sn0007", "COM7"}, Case{"AB12CD", "COM5"}, Case{"ab12cd", "COM5"}})
         EXPECT_EQ(LookupName(c.strRequest), c.strPort) << c.strRequest;
 
     LogCapture log;

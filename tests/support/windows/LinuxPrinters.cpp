@@ -115,8 +115,8 @@ public:
         termios settings{};
         if (m_iNear < 0 || tcgetattr(m_iNear, &settings) != 0)
             throw std::runtime_error("no serial line: SERIAL first");
-        static const std::pair<speed_t, int> kSpeeds[] = {{B1200, 1200},   {B2400, 2400},   {B4800, 4800},
-                                                          {B9600, 9600},   {B19200, 19200}, {B38400, 38400},
+        static const std::pair<speed_t, int> kSpeeds[] = {{B1200, 1200},   {B2400, 2400},    {B4800, 4800},
+                                                          {B9600, 9600},   {B19200, 19200},  {B38400, 38400},
                                                           {B57600, 57600}, {B115200, 115200}};
         int iBaud = 0;
         for (const auto& speed : kSpeeds)

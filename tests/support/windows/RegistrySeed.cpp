@@ -26,8 +26,8 @@ RegistrySeed::RegistrySeed(const std::string& strKey)
         DWORD dwType = 0;
         if (RegEnumValueA(m_hKey, i, strName, &dwNameLength, nullptr, &dwType, data, &dwDataSize) != ERROR_SUCCESS)
             break;
-        m_saved.push_back({std::string(strName, dwNameLength), dwType,
-                           std::string(reinterpret_cast<const char*>(data), dwDataSize)});
+        m_saved.push_back(
+            {std::string(strName, dwNameLength), dwType, std::string(reinterpret_cast<const char*>(data), dwDataSize)});
     }
     Clear();
 }
