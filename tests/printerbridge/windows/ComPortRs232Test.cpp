@@ -241,7 +241,14 @@ TEST_F(SerialPort, AClosedPortStaysClosedAndClosesOnce)
     ASSERT_TRUE(Open());
     LogCapture log;
     EXPECT_TRUE(m_port.Close());
+    // The system hands the freed handle values out again: a second close must not reach
+    // the objects that now hold them.
+    HANDLE hOthers[2] = {CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     EXPECT_TRUE(m_port.Close());
+    for (HANDLE hOther : hOthers) {
+        EXPECT_EQ(WaitForSingleObject(hOther, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "still open";
+        CloseHandle(hOther);
+    }
     EXPECT_EQ(log.Count("CComPortRs232::ClosePort", "Mutex Deleted"), 1);
 
     unsigned long dwErr = 0;
