@@ -21,3 +21,22 @@ if(NOT JNI_INCLUDE_DIRS)
     set(JNI_INCLUDE_DIRS "${PB_JDK_HOME}/include" "${PB_JDK_HOME}/include/linux")
   endif()
 endif()
+
+# The natives' declarations as javac -h writes them from the Java classes that declare
+# them. The natives include these headers, so that one whose C signature drifts from its
+# Java declaration does not compile.
+find_program(PB_JAVAC javac HINTS "${PB_JDK_HOME}/bin" "$ENV{JAVA_HOME}/bin" REQUIRED)
+set(PB_JAVA_DECLARATIONS ${PROJECT_SOURCE_DIR}/tests/java/src)
+set(PB_JNI_HEADER_DIR ${PROJECT_BINARY_DIR}/jni_headers)
+set(_pb_native_classes
+  ${PB_JAVA_DECLARATIONS}/com/kv/services/nat/nativef.java
+  ${PB_JAVA_DECLARATIONS}/com/kv/config/nat.java)
+add_custom_command(
+  OUTPUT ${PB_JNI_HEADER_DIR}/com_kv_services_nat_nativef.h ${PB_JNI_HEADER_DIR}/com_kv_config_nat.h
+  COMMAND ${PB_JAVAC} -h ${PB_JNI_HEADER_DIR} -d ${PROJECT_BINARY_DIR}/jni_headers_classes
+          -sourcepath ${PB_JAVA_DECLARATIONS} -implicit:none ${_pb_native_classes}
+  DEPENDS ${_pb_native_classes}
+  COMMENT "Generating the JNI headers of nativef and nat"
+  VERBATIM)
+add_custom_target(jni_headers DEPENDS
+  ${PB_JNI_HEADER_DIR}/com_kv_services_nat_nativef.h ${PB_JNI_HEADER_DIR}/com_kv_config_nat.h)

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <new>
 
+const AnswerRules LINUX_ANSWER_RULES{false, true, true};
+const AnswerRules WINDOWS_ANSWER_RULES{true, false, false};
+
 namespace
 {
 // A Java int array holds at most this many elements.
@@ -22,21 +25,31 @@ bool Append(std::vector<unsigned char>& answer, const unsigned char* pBytes, siz
     return true;
 }
 
-// One read into the chunk buffer, appended to the answer.
-AnswerResult ReadOnce(const char* strNative, bool bSingleRead, CComPort& port, std::vector<unsigned char>& answer)
+// One read into the chunk buffer, appended to the answer; rdwRead is what it brought.
+AnswerResult ReadOnce(const char* strNative, bool bSized, const AnswerRules& rules, CComPort& port,
+                      std::vector<unsigned char>& answer, unsigned long& rdwRead)
 {
     unsigned char chunk[MAX_READ_CHUNK];
     unsigned long dwErr = 0;
-    const unsigned long n = port.Read(chunk, MAX_READ_CHUNK, &dwErr);
+    rdwRead = port.Read(chunk, MAX_READ_CHUNK, &dwErr);
     if (dwErr != 0) {
-        if (bSingleRead)
+        if (!bSized && rules.bMarkUnsizedReadError)
             CCLog::WriteLogP(strNative, " 1 ERROR: Read Error(%s)!", port.GetLastError());
         else
             CCLog::WriteLogP(strNative, "ERROR: Read Error(%s)!", port.GetLastError());
         return AnswerResult::ReadFailed;
     }
-    CCLog::WriteLogP(strNative, "Partial Read %d Bytes", static_cast<int>(n));
-    return Append(answer, chunk, n) ? AnswerResult::Complete : AnswerResult::NoMemory;
+    if (rdwRead != 0 || !bSized || rules.bLogEmptyReads)
+        CCLog::WriteLogP(strNative, "Partial Read %d Bytes", static_cast<int>(rdwRead));
+    return Append(answer, chunk, rdwRead) ? AnswerResult::Complete : AnswerResult::NoMemory;
+}
+
+bool ReadsAgain(bool bSized, const AnswerRules& rules, CComPort& port, size_t dwExpected,
+                const std::vector<unsigned char>& answer, unsigned long dwRead)
+{
+    if (bSized)
+        return answer.size() < dwExpected && !port.StreamEnded();
+    return rules.bSerialReadsOnWhileBytesCome && port.GetPortType() == PORT_TYPE_SERIAL && dwRead != 0;
 }
 }  // namespace
 
@@ -46,21 +59,19 @@ bool TimeoutPassed(uint32_t dwStartTick, uint32_t dwNowTick, unsigned long dwTim
     return static_cast<unsigned long>(dwElapsed) > dwTimeoutMs;
 }
 
-AnswerResult CollectAnswer(const char* strNative, CComPort& port, int iExpected,
+AnswerResult CollectAnswer(const char* strNative, CComPort& port, int iExpected, const AnswerRules& rules,
                            const std::function<uint32_t()>& fnTick, std::vector<unsigned char>& answer)
 {
+    const bool bSized = iExpected > 0;
+    const size_t dwExpected = bSized ? static_cast<size_t>(iExpected) : 0;
     const uint32_t dwStart = fnTick();
-    if (iExpected <= 0) {
+    unsigned long dwRead = 0;
+    do {
         if (TimeoutPassed(dwStart, fnTick(), port.GetTimeoutRX()))
-            return AnswerResult::Complete;
-        return ReadOnce(strNative, true, port, answer);
-    }
-    while (!TimeoutPassed(dwStart, fnTick(), port.GetTimeoutRX())) {
-        const AnswerResult result = ReadOnce(strNative, false, port, answer);
+            break;
+        const AnswerResult result = ReadOnce(strNative, bSized, rules, port, answer, dwRead);
         if (result != AnswerResult::Complete)
             return result;
-        if (answer.size() >= static_cast<size_t>(iExpected))
-            break;
-    }
+    } while (ReadsAgain(bSized, rules, port, dwExpected, answer, dwRead));
     return AnswerResult::Complete;
 }

@@ -2,10 +2,10 @@
 
 #include "DumpLine.h"
 #include "LogFileBatch.h"
+#include "LogFile.h"
 #include "LogLine.h"
 
 #include <sys/stat.h>
-#include <sys/time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,20 +15,24 @@
 #include <filesystem>
 #include <mutex>
 
-unsigned long CCLog::m_dwLogType = 0;
-bool CCLog::m_bLogDataToo = false;
-char CCLog::m_strLogFullPath[CCLog::BUFFER_SIZE] = "";
-char CCLog::m_strLogFullPathHex[CCLog::BUFFER_SIZE] = "";
-int CCLog::m_TextFile = LogLine::NO_FILE;
-int CCLog::m_TextFileHex = LogLine::NO_FILE;
-
 namespace
 {
+// Texts, lines and paths are built in buffers of this size.
+constexpr size_t BUFFER_SIZE = 1024;
+
+unsigned long m_dwLogType = LogLine::TYPE_OFF;
+bool m_bLogDataToo = false;
+char m_strLogFullPath[BUFFER_SIZE] = "";
+char m_strLogFullPathHex[BUFFER_SIZE] = "";
+int m_TextFile = LogFile::NO_FILE;
+int m_TextFileHex = LogFile::NO_FILE;
+
 std::mutex g_logLock;
 // Mirrors IsOn() outside the lock, so that a call while logging is off returns before it
 // formats anything or takes the lock: the transports log twice per 1000-byte send. Lines
 // are still written only after IsOn() has been checked again under the lock.
 std::atomic<bool> g_bLogOn{false};
+
 // Where a dump's lines wait for their file; guarded by g_logLock.
 LogFileBatch::Buffer g_dumpBuffer;
 
@@ -36,22 +40,37 @@ LogFileBatch::Buffer g_dumpBuffer;
 const char kTextOpenError[] = "Error while writing to file: m_TextFile null and can't open file";
 const char kHexOpenError[] = "Error while writing to file: m_TextFileHex null and can't open file";
 
-struct timeval Now()
-{
-    struct timeval tv {};
-    gettimeofday(&tv, nullptr);
-    return tv;
-}
-}  // namespace
+bool IsOn() { return m_dwLogType != LogLine::TYPE_OFF && m_bLogDataToo; }
 
-void CCLog::SetLogEnable(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
+void WriteLine(const char* strLine)
 {
-    std::lock_guard<std::mutex> lock(g_logLock);
-    SetLogEnableLocked(dwtype, bLogDataToo, strLogPath);
-    g_bLogOn.store(IsOn(), std::memory_order_release);
+    LogFile::WriteLine(m_dwLogType, m_TextFile, m_strLogFullPath, strLine, kTextOpenError);
 }
 
-void CCLog::SetLogEnableLocked(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
+void WriteLogLocked(const char* strMainClassName, const char* strLine)
+{
+    if (!IsOn())
+        return;
+    char strLogLine[BUFFER_SIZE];
+    LogLine::FormatLine(strLogLine, sizeof strLogLine, LogLine::Now(), strMainClassName, strLine);
+    WriteLine(strLogLine);
+}
+
+// Something of that name exists, a plain file too.
+bool FolderExistsAMode2(const char* strFolder)
+{
+    struct stat st;
+    return stat(strFolder, &st) == 0;
+}
+
+bool CreateFolderA(const char* strFolder)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(strFolder, ec);
+    return !ec;
+}
+
+void SetLogEnableLocked(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
 {
     m_dwLogType = dwtype;
     if (dwtype == LogLine::TYPE_OFF)
@@ -78,6 +97,14 @@ void CCLog::SetLogEnableLocked(unsigned long dwtype, bool bLogDataToo, const cha
     memcpy(m_strLogFullPath, strText, sizeof strText);
     memcpy(m_strLogFullPathHex, strHex, sizeof strHex);
     WriteLogLocked("SetLogEnable", m_strLogFullPath);
+}
+}  // namespace
+
+void CCLog::SetLogEnable(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
+{
+    std::lock_guard<std::mutex> lock(g_logLock);
+    SetLogEnableLocked(dwtype, bLogDataToo, strLogPath);
+    g_bLogOn.store(IsOn(), std::memory_order_release);
 }
 
 void CCLog::WriteLog(const char* strMainClassName, const char* strLine)
@@ -108,18 +135,18 @@ void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, cons
     std::lock_guard<std::mutex> lock(g_logLock);
     if (!IsOn())
         return;
-    const struct timeval tv = Now();
+    const LogLine::LogTime tv = LogLine::Now();
     const size_t dwCount = dwBufferSize;
 
     // Each file is opened once for the whole dump (and again after the size rule deleted
     // it); the lock keeps other threads' lines out of it.
-    if (m_dwLogType == LogLine::TYPE_FILE && (direction == 1 || direction == 2)) {
-        LogFileBatch hexLog(m_TextFileHex, m_strLogFullPathHex, kHexOpenError, LogLine::WriteToConsole, g_dumpBuffer);
+    if (m_dwLogType == LogLine::TYPE_FILE && (direction == LOG_DATA_SENT || direction == LOG_DATA_RECEIVED)) {
+        LogFileBatch hexLog(m_TextFileHex, m_strLogFullPathHex, kHexOpenError, LogFile::WriteToConsole, g_dumpBuffer);
         char strHexLine[DumpLine::HEX_LINE_CAPACITY];
         const size_t len = LogLine::FormatTimeStamp(strHexLine, sizeof strHexLine - 2, tv);
         memcpy(strHexLine + len, "\r\n", 3);
         hexLog.Add(strHexLine, len + 2);
-        const char* strMark = direction == 1 ? ">>" : "<<";
+        const char* strMark = direction == LOG_DATA_SENT ? ">>" : "<<";
         for (size_t dwStart = 0; dwStart < dwCount; dwStart += DumpLine::HEX_BYTES_PER_LINE) {
             const size_t dwRun = std::min(DumpLine::HEX_BYTES_PER_LINE, dwCount - dwStart);
             hexLog.Add(strHexLine, DumpLine::FormatHex(strHexLine, strMark, bBuffer + dwStart, dwRun));
@@ -136,38 +163,9 @@ void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, cons
         }
     };
     if (m_dwLogType == LogLine::TYPE_FILE) {
-        LogFileBatch textLog(m_TextFile, m_strLogFullPath, kTextOpenError, LogLine::WriteToConsole, g_dumpBuffer);
+        LogFileBatch textLog(m_TextFile, m_strLogFullPath, kTextOpenError, LogFile::WriteToConsole, g_dumpBuffer);
         writeDump([&textLog](const char* pLine, size_t len) { textLog.Add(pLine, len); });
     } else if (m_dwLogType == LogLine::TYPE_CONSOLE) {
-        writeDump([](const char* pLine, size_t) { LogLine::WriteToConsole(pLine); });
+        writeDump([](const char* pLine, size_t) { LogFile::WriteToConsole(pLine); });
     }
-}
-
-bool CCLog::IsOn() { return m_dwLogType != LogLine::TYPE_OFF && m_bLogDataToo; }
-
-void CCLog::WriteLogLocked(const char* strMainClassName, const char* strLine)
-{
-    if (!IsOn())
-        return;
-    char strLogLine[BUFFER_SIZE];
-    LogLine::FormatLine(strLogLine, sizeof strLogLine, Now(), strMainClassName, strLine);
-    WriteLine(strLogLine);
-}
-
-void CCLog::WriteLine(const char* strLine)
-{
-    LogLine::WriteLine(m_dwLogType, m_TextFile, m_strLogFullPath, strLine, kTextOpenError);
-}
-
-bool CCLog::FolderExistsAMode2(const char* strFolder)
-{
-    struct stat st;
-    return stat(strFolder, &st) == 0;
-}
-
-bool CCLog::CreateFolderA(const char* strFolder)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(strFolder, ec);
-    return !ec;
 }

@@ -5,11 +5,19 @@
 // Set-up operations (InitUSBSN, Init, Open) return false on failure; transfer operations
 // return the bytes moved and set *dwErr to 1 on a hard failure. Either way the reason is
 // left in m_strLastError, which every transport empties at the start of an operation that
-// can fail. The base versions do nothing and report failure without touching either.
+// can fail, and the system's own words for it, when the system failed, in the system error
+// text. The base versions do nothing and report failure without touching either.
 //
-// A port object is not thread-safe: one port must not be used by two calls at once.
-// Destroying a port releases the object only; the device is closed by Close alone, and
-// Close is safe to call more than once.
+// A port object is not thread-safe: one port must not be used by two calls at once (the
+// port table serializes the natives' calls). The one exception is AbortTransfers, which
+// any thread may call while another runs an operation. Destroying a port releases the
+// object only; the device is closed by Close alone, and Close is safe to call more than
+// once.
+//
+// This header is the one declaration of the port for every system's build: it includes no
+// system header, and each transport turns its system's errors into text itself. Where the
+// systems' ports differ (the set-up slots, the length of the last-error text, the in-use
+// mark of a Windows port), this is the one place that says so, under one condition.
 
 #include <cstddef>
 
@@ -23,18 +31,37 @@ enum PortType : long
 class CComPort
 {
 public:
-    static constexpr size_t LAST_ERROR_SIZE = 1024;
+    static constexpr size_t SYSTEM_ERROR_SIZE = 256;
     static constexpr long DEFAULT_TIMEOUT_MS = 1000;
     static constexpr long DEFAULT_MAX_PACKET_SIZE = 1000;
+    // Last-error text of a transfer that AbortTransfers cut short.
+    static constexpr const char* TRANSFER_ABORTED = "Transfer ended: CloseDevice closed the port";
 
     virtual ~CComPort() = default;
 
     // The slot order below is part of the port's contract; new operations go at the end.
-    virtual bool InitUSBSN(const char* strSerialNumber);
-    virtual bool Init(const char* strProductId, const char* strIndex);
-    virtual bool Init(const char* strPortName, int iBaudRate, int iFlowControl, short wVirtualPort,
-                      int iSettings);
-    virtual bool Init(const char* strHost, int iTcpPort);
+    // The set-up slots are each system's own: the base versions report failure.
+    virtual bool InitUSBSN(const char* strSerialNumber) { return false; }
+#ifdef _WIN32
+    static constexpr size_t LAST_ERROR_SIZE = 260;
+    using VirtualPortFlag = int;  // 1 for a virtual port, else 0
+    virtual bool Init(const char* strHost, int iTcpPort) { return false; }
+    virtual bool Init(const char* strPortName, int iBaudRate, int iFlowControl, VirtualPortFlag iVirtualPort,
+                      int iSettings)
+    {
+        return false;
+    }
+#else
+    static constexpr size_t LAST_ERROR_SIZE = 1024;
+    using VirtualPortFlag = short;  // 1 for a virtual port, else 0
+    virtual bool Init(const char* strProductId, const char* strIndex) { return false; }
+    virtual bool Init(const char* strPortName, int iBaudRate, int iFlowControl, VirtualPortFlag wVirtualPort,
+                      int iSettings)
+    {
+        return false;
+    }
+    virtual bool Init(const char* strHost, int iTcpPort) { return false; }
+#endif
     virtual bool Open();
     virtual bool Close();
     virtual unsigned long Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr);
@@ -44,21 +71,63 @@ public:
     virtual void SetTimeoutTX(int iMilliseconds);
     virtual void SetTimeoutRX(int iMilliseconds);
     virtual unsigned long GetTimeoutRX();
+    // CloseDevice is releasing the port: ends a transfer that another thread runs on it as
+    // soon as the transport allows (a wait that can be woken is woken, never waited out),
+    // and makes every later transfer fail at once with TRANSFER_ABORTED; Close still works.
+    // Safe to call from any thread, also while another operation runs. The base does
+    // nothing.
+    virtual void AbortTransfers();
+    // Whether the last Read ended at the end of the data stream (the printer closed the
+    // connection): no more bytes can come, so the read loop stops waiting for them. The
+    // base says no.
+    virtual bool StreamEnded();
 
     long GetPortType() const { return m_lPortType; }
     const char* GetLastError() const { return m_strLastError; }
+    // What the system said about the failure behind the last-error text ("Broken pipe", or
+    // libusb's "Pipe error"); empty when no system call failed.
+    const char* GetSystemError() const { return m_strSystemError; }
 
 protected:
     explicit CComPort(long lPortType);
 
-    // Empties the last-error text; transports call it when an operation that can fail starts.
-    void ClearLastError() { m_strLastError[0] = '\0'; }
+    // Empties the last-error text and the system error text; transports call it when an
+    // operation that can fail starts.
+    void ClearLastError();
     // Writes a printf-style reason into the last-error text, cut to fit.
     void SetLastError(const char* pstrFormat, ...) __attribute__((format(printf, 2, 3)));
+
+    // Takes the system's text for the calling thread's last OS error (errno on Linux) as the
+    // system error text and returns it: the one place where an OS error becomes text. Call
+    // it right after the call that failed. Each system's code defines it (Linux:
+    // ports/OsError.cpp).
+    const char* TakeOsError();
+    // Takes a library's own text for its failure (libusb's) as the system error text.
+    const char* TakeSystemError(const char* strText);
+
+    // A failure, in one line at its site: strReason is logged under strOperation and becomes
+    // the last-error text (it may be the last-error text itself, just formatted with
+    // SetLastError); a transfer passes its error flag, which is raised. Returns false, which
+    // a failed set-up operation returns as it is and a failed transfer as its 0 bytes.
+    bool Fail(const char* strOperation, const char* strReason, unsigned long* dwErr = nullptr);
+    // As Fail, where the log line says more than the reason, or something else: the line is
+    // formatted from pstrLogFormat; a null format logs nothing.
+    bool FailLogging(const char* strOperation, const char* strReason, unsigned long* dwErr, const char* pstrLogFormat,
+                     ...) __attribute__((format(printf, 5, 6)));
 
     long m_lPortType;
     char m_strLastError[LAST_ERROR_SIZE];
     long m_lTimeoutTX;
     long m_lTimeoutRX;
     long m_lMaxPacketSize;
+#ifdef _WIN32
+    // The port's in-use mark (a Win32 handle), held from a successful opening of its device
+    // to its closing; null while it holds none.
+    void* m_hMutex = nullptr;
+#endif
+
+private:
+    void SetReason(const char* strReason, unsigned long* dwErr);
+
+    char m_strSystemError[SYSTEM_ERROR_SIZE];
 };

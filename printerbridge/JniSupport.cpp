@@ -1,5 +1,7 @@
 #include "JniSupport.h"
 
+#include "CGenericFunctions.h"
+#include "CLog.h"
 #include "ModifiedUtf8.h"
 
 namespace JniSupport
@@ -14,13 +16,47 @@ void Throw(JNIEnv* env, const char* strClass, const char* strMessage)
     env->ThrowNew(cls, ModifiedUtf8::Sanitize(strMessage).c_str());
     env->DeleteLocalRef(cls);
 }
+
+void Fail(JNIEnv* env, const char* strNative, const char* strLogged, const char* strClass, const char* strMessage)
+{
+    if (strLogged != nullptr)
+        CCLog::WriteLog(strNative, strLogged);
+    Throw(env, strClass, strMessage);
+    CCLog::WriteLog(strNative, "Exit For Exception");
+}
 }  // namespace
 
-void ThrowException(JNIEnv* env, const char* strMessage) { Throw(env, "java/lang/Exception", strMessage); }
-
-void ThrowNullPointerException(JNIEnv* env, const char* strMessage)
+void FailNative(JNIEnv* env, const char* strNative, const char* strLogged, const char* strMessage)
 {
-    Throw(env, "java/lang/NullPointerException", strMessage);
+    Fail(env, strNative, strLogged, "java/lang/Exception", strMessage);
+}
+
+void FailNullArgument(JNIEnv* env, const char* strNative, const char* strLogged, const char* strMessage)
+{
+    Fail(env, strNative, strLogged, "java/lang/NullPointerException", strMessage);
+}
+
+bool TakeStringArgument(JNIEnv* env, const char* strNative, jstring jString, const char* strNullLogged,
+                        const char* strNullMessage, std::string& strOut)
+{
+    if (jString == nullptr) {
+        FailNullArgument(env, strNative, strNullLogged, strNullMessage);
+        return false;
+    }
+    if (!CopyString(env, jString, strOut)) {
+        CCLog::WriteLog(strNative, "Exit For Exception");  // the VM left its OutOfMemoryError pending
+        return false;
+    }
+    return true;
+}
+
+bool TakeUpperCasedArgument(JNIEnv* env, const char* strNative, jstring jString, const char* strNullLogged,
+                            const char* strNullMessage, std::string& strOut)
+{
+    if (!TakeStringArgument(env, strNative, jString, strNullLogged, strNullMessage, strOut))
+        return false;
+    GenericFunctions::ToUpper(strOut.data());
+    return true;
 }
 
 bool CopyString(JNIEnv* env, jstring jString, std::string& strOut)

@@ -1,5 +1,6 @@
 #pragma once
-// Small pieces of JNI glue that every native of the printer library uses.
+// Small pieces of JNI glue that every native of the printer library uses, and the one way a
+// native fails: an exception for Java, framed in the log by the native's lines.
 
 #include <jni.h>
 
@@ -15,12 +16,6 @@ static_assert(sizeof(jlong) == 8, "jlong is 64 bits");
 
 namespace JniSupport
 {
-// Throws a new java/lang/Exception; the message is made valid modified UTF-8 first.
-void ThrowException(JNIEnv* env, const char* strMessage);
-
-// Throws a new java/lang/NullPointerException for a null argument from Java.
-void ThrowNullPointerException(JNIEnv* env, const char* strMessage);
-
 // Copies a Java string's characters (modified UTF-8) into strOut and gives them back to
 // the VM at once. False, with strOut empty, for a null string or when the VM cannot hand
 // the characters out.
@@ -28,4 +23,24 @@ bool CopyString(JNIEnv* env, jstring jString, std::string& strOut);
 
 // Java booleans count as true only when their value is exactly 1.
 inline bool IsTrue(jboolean b) { return b == 1; }
+
+// A native's failure, in one line at its site: logs strLogged under the native's name
+// (nothing when it is null), throws a new java/lang/Exception with the message (made valid
+// modified UTF-8 first) and logs "Exit For Exception". The native then returns its neutral
+// value.
+void FailNative(JNIEnv* env, const char* strNative, const char* strLogged, const char* strMessage);
+
+// As FailNative for a null argument from Java: throws a NullPointerException.
+void FailNullArgument(JNIEnv* env, const char* strNative, const char* strLogged, const char* strMessage);
+
+// The characters of a String argument that must not be null. False after FailNullArgument
+// with strNullLogged and strNullMessage for a null one, or, when the VM could not hand the
+// characters out (its OutOfMemoryError then pending), after logging "Exit For Exception".
+bool TakeStringArgument(JNIEnv* env, const char* strNative, jstring jString, const char* strNullLogged,
+                        const char* strNullMessage, std::string& strOut);
+
+// As TakeStringArgument, the copy upper-cased: the natives take serial numbers and host
+// names so.
+bool TakeUpperCasedArgument(JNIEnv* env, const char* strNative, jstring jString, const char* strNullLogged,
+                            const char* strNullMessage, std::string& strOut);
 }  // namespace JniSupport

@@ -1,5 +1,6 @@
 #include "LogFileBatch.h"
 
+#include "LogFile.h"
 #include "LogLine.h"
 
 #include <algorithm>
@@ -21,14 +22,14 @@ void LogFileBatch::Add(const char* pLine, size_t dwLength)
     if (!m_buffer.empty() && m_buffer.size() + dwLength > BLOCK_SIZE)
         Flush();
     // As line by line: a file that cannot be opened costs each line its own attempt and message.
-    if (m_rFile == LogLine::NO_FILE && !Open()) {
+    if (m_rFile == LogFile::NO_FILE && !Open()) {
         m_pfnVideo(m_strOpenError);
         return;
     }
     m_buffer.insert(m_buffer.end(), pLine, pLine + dwLength);
     m_lineEnds.push_back(m_buffer.size());
     m_llFileSize += static_cast<long long>(dwLength);
-    if (LogLine::IsPastSizeLimit(m_llFileSize)) {
+    if (LogFile::IsPastSizeLimit(m_llFileSize)) {
         Flush();
         Close();
     }
@@ -42,28 +43,28 @@ void LogFileBatch::Finish()
 
 bool LogFileBatch::Open()
 {
-    m_rFile = LogLine::OpenForAppend(m_strPath);
-    if (m_rFile == LogLine::NO_FILE)
+    m_rFile = LogFile::OpenForAppend(m_strPath);
+    if (m_rFile == LogFile::NO_FILE)
         return false;
-    const long long llEnd = LogLine::EndOf(m_rFile);
+    const long long llEnd = LogFile::EndOf(m_rFile);
     m_llFileSize = llEnd > 0 ? llEnd : 0;
     return true;
 }
 
 void LogFileBatch::Flush()
 {
-    if (m_buffer.empty() || m_rFile == LogLine::NO_FILE)
+    if (m_buffer.empty() || m_rFile == LogFile::NO_FILE)
         return;
-    const size_t dwWritten = LogLine::WriteAll(m_rFile, m_buffer.data(), m_buffer.size());
+    const size_t dwWritten = LogFile::WriteAll(m_rFile, m_buffer.data(), m_buffer.size());
     if (dwWritten != m_buffer.size()) {
         // Every line that did not reach the file whole is lost, and says so.
         const auto firstLost = std::upper_bound(m_lineEnds.begin(), m_lineEnds.end(), dwWritten);
         for (auto it = firstLost; it != m_lineEnds.end(); ++it)
-            LogLine::ReportWriteError(m_pfnVideo);
-        LogLine::CloseFile(m_rFile);
+            LogFile::ReportWriteError(m_pfnVideo);
+        LogFile::CloseFile(m_rFile);
     } else {
         // Another process appending to the same file counts too, as it does line by line.
-        const long long llEnd = LogLine::EndOf(m_rFile);
+        const long long llEnd = LogFile::EndOf(m_rFile);
         if (llEnd >= 0)
             m_llFileSize = llEnd;
     }
@@ -73,10 +74,10 @@ void LogFileBatch::Flush()
 
 void LogFileBatch::Close()
 {
-    if (m_rFile == LogLine::NO_FILE)
+    if (m_rFile == LogFile::NO_FILE)
         return;
-    const long long llEnd = LogLine::EndOf(m_rFile);
-    LogLine::CloseFile(m_rFile);
-    if (LogLine::IsPastSizeLimit(llEnd))
+    const long long llEnd = LogFile::EndOf(m_rFile);
+    LogFile::CloseFile(m_rFile);
+    if (LogFile::IsPastSizeLimit(llEnd))
         remove(m_strPath);
 }

@@ -4,15 +4,18 @@
 #include "JniSupport.h"
 #include "PortTable.h"
 
+#include <string>
+
 const char* const PORT_TABLE_FULL_ERROR = "ERROR: No free Port ID, 32 ports are open!";
 
 namespace
 {
+// Logs "<step>(<reason>)!" and throws the reason. The reason may hold outside text (a
+// serial number, a host name): it is data, never a format.
 void FailOpen(JNIEnv* env, const char* strNative, const char* strStep, const char* strReason)
 {
-    CCLog::WriteLogP(strNative, "%s(%s)!", strStep, strReason);
-    JniSupport::ThrowException(env, strReason);
-    CCLog::WriteLog(strNative, "Exit For Exception");
+    const std::string strLogged = std::string(strStep) + "(" + strReason + ")!";
+    JniSupport::FailNative(env, strNative, strLogged.c_str(), strReason);
 }
 }  // namespace
 
@@ -29,15 +32,12 @@ jint OpenPort(JNIEnv* env, const char* strNative, std::unique_ptr<CComPort> pPor
         return 0;
     }
 
-    int iPortId = PortTable::Register(pPort.get());
+    const int iPortId = PortTable::Register(pPort);
     if (iPortId == PortTable::NO_SLOT) {
-        CCLog::WriteLog(strNative, PORT_TABLE_FULL_ERROR);
-        JniSupport::ThrowException(env, PORT_TABLE_FULL_ERROR);
-        CCLog::WriteLog(strNative, "Exit For Exception");
+        JniSupport::FailNative(env, strNative, PORT_TABLE_FULL_ERROR, PORT_TABLE_FULL_ERROR);
         pPort->Close();
         return 0;
     }
-    pPort.release();  // the table owns the port until CloseDevice
     CCLog::WriteLogP(strNative, "Genereted NEW Port ID:%d", iPortId);
     CCLog::WriteLog(strNative, "End");
     return iPortId;

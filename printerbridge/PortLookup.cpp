@@ -1,14 +1,21 @@
 #include "PortLookup.h"
 
 #include "CLog.h"
-#include "PortTable.h"
 
 void LogPortNotAvailable(const char* strNative) { CCLog::WriteLog(strNative, "PortID not Available"); }
 
-CComPort* LookupPort(const char* strNative, int iPortId)
+PortTable::PortCall UsePort(const char* strNative, int iPortId)
 {
-    CComPort* pPort = PortTable::Lookup(iPortId);
-    if (pPort == nullptr)
+    PortTable::PortCall call = PortTable::Use(iPortId);
+    if (!call)
         LogPortNotAvailable(strNative);
-    return pPort;
+    return call;
+}
+
+bool ReleasePort(const char* strNative, int iPortId)
+{
+    if (PortTable::Release(iPortId))
+        return true;
+    LogPortNotAvailable(strNative);
+    return false;
 }

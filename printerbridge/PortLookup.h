@@ -3,10 +3,17 @@
 // slot is empty, is no error: it is logged and the native returns a neutral value
 // without an exception.
 
-#include "ComPort.h"
+#include "PortTable.h"
 
 // Logs "PortID not Available" under the native's name.
 void LogPortNotAvailable(const char* strNative);
 
-// The port in the identifier's slot, or nullptr after LogPortNotAvailable.
-CComPort* LookupPort(const char* strNative, int iPortId);
+// The port in the identifier's slot for this call (waiting while another call uses it), or
+// an empty PortCall after LogPortNotAvailable.
+PortTable::PortCall UsePort(const char* strNative, int iPortId);
+
+// CloseDevice's step on every system: empties the identifier's slot and closes the port
+// (PortTable::Release: a transfer running on the port meanwhile is ended, not waited out,
+// for a watchdog thread that closes a hung port must get it back). False, after
+// LogPortNotAvailable, when the identifier named no port.
+bool ReleasePort(const char* strNative, int iPortId);

@@ -1,11 +1,10 @@
-// The port natives every transport shares: close a port, discard its pending output or
-// input, set its time-outs. The open natives live beside this file, one per transport.
+// The port natives every transport shares: discard a port's pending output or input, set
+// its time-outs. The open natives live beside this file, one per transport, and the close
+// native, whose log differs between the systems, in CloseNative.cpp.
 
 #include "CLog.h"
 #include "PortLookup.h"
-#include "PortTable.h"
-
-#include <jni.h>
+#include "com_kv_services_nat_nativef.h"
 
 namespace
 {
@@ -15,58 +14,45 @@ template <typename Operation>
 void OnPort(const char* strNative, jint jPortId, Operation operation)
 {
     CCLog::WriteLogP(strNative, "Port ID:%d", jPortId);
-    CComPort* pPort = LookupPort(strNative, jPortId);
-    if (pPort == nullptr)
+    PortTable::PortCall port = UsePort(strNative, jPortId);
+    if (!port)
         return;
-    operation(*pPort);
+    operation(*port);
     CCLog::WriteLog(strNative, "End");
+}
+
+// strWay is "TX" or "RX".
+void SetTimeout(const char* strNative, const char* strWay, jint jPortId, jint jMilliseconds,
+                void (CComPort::*pfnSet)(int))
+{
+    CCLog::WriteLog(strNative, "Begin");
+    CCLog::WriteLogP(strNative, "Set %s Timeout: %d", strWay, jMilliseconds);
+    OnPort(strNative, jPortId, [&](CComPort& port) { (port.*pfnSet)(jMilliseconds); });
 }
 }  // namespace
 
-extern "C" JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_CloseDevice(JNIEnv*, jobject, jint jPortId)
-{
-    static const char* const kNative = "Java_com_kv_services_nat_nativef_CloseDevice";
-    CCLog::WriteLog(kNative, "begin");
-    // Taking the port out of its slot first means two closes of one identifier can never
-    // both reach the same object.
-    CComPort* pPort = PortTable::Unregister(jPortId);
-    if (pPort == nullptr) {
-        LogPortNotAvailable(kNative);
-        return;
-    }
-    pPort->Close();
-    delete pPort;
-    CCLog::WriteLog(kNative, "end");
-}
-
-extern "C" JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_ClearPipeTX(JNIEnv*, jobject, jint jPortId)
+extern "C" JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_ClearPipeTX(JNIEnv*, jclass, jint jPortId)
 {
     static const char* const kNative = "Java_com_kv_services_nat_nativef_ClearPipeTX";
     CCLog::WriteLog(kNative, "Begin");
     OnPort(kNative, jPortId, [](CComPort& port) { port.CleanTX(); });
 }
 
-extern "C" JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_ClearPipeRX(JNIEnv*, jobject, jint jPortId)
+extern "C" JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_ClearPipeRX(JNIEnv*, jclass, jint jPortId)
 {
     static const char* const kNative = "Java_com_kv_services_nat_nativef_ClearPipeRX";
     CCLog::WriteLog(kNative, "Begin");
     OnPort(kNative, jPortId, [](CComPort& port) { port.CleanRX(); });
 }
 
-extern "C" JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_SetTimeoutTX(JNIEnv*, jobject, jint jPortId,
+extern "C" JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_SetTimeoutTX(JNIEnv*, jclass, jint jPortId,
                                                                                 jint jMilliseconds)
 {
-    static const char* const kNative = "Java_com_kv_services_nat_nativef_SetTimeoutTX";
-    CCLog::WriteLog(kNative, "Begin");
-    CCLog::WriteLogP(kNative, "Set TX Timeout: %d", jMilliseconds);
-    OnPort(kNative, jPortId, [jMilliseconds](CComPort& port) { port.SetTimeoutTX(jMilliseconds); });
+    SetTimeout("Java_com_kv_services_nat_nativef_SetTimeoutTX", "TX", jPortId, jMilliseconds, &CComPort::SetTimeoutTX);
 }
 
-extern "C" JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_SetTimeoutRX(JNIEnv*, jobject, jint jPortId,
+extern "C" JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_SetTimeoutRX(JNIEnv*, jclass, jint jPortId,
                                                                                 jint jMilliseconds)
 {
-    static const char* const kNative = "Java_com_kv_services_nat_nativef_SetTimeoutRX";
-    CCLog::WriteLog(kNative, "Begin");
-    CCLog::WriteLogP(kNative, "Set RX Timeout: %d", jMilliseconds);
-    OnPort(kNative, jPortId, [jMilliseconds](CComPort& port) { port.SetTimeoutRX(jMilliseconds); });
+    SetTimeout("Java_com_kv_services_nat_nativef_SetTimeoutRX", "RX", jPortId, jMilliseconds, &CComPort::SetTimeoutRX);
 }

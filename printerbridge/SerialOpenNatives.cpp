@@ -1,14 +1,13 @@
-// The two natives that open an RS-232 port. The port name goes to the serial transport
-// as Java passed it (no upper-casing): the transport maps DOS-style names itself.
+// The two natives that open an RS-232 port. Whether the port name is upper-cased first is
+// the system's rule (PortFactory): Linux passes it as Java gave it, and its transport maps
+// DOS-style names itself.
 
 #include "CLog.h"
 #include "JniSupport.h"
 #include "OpenPort.h"
-#include "ports/ComPortRs232.h"
+#include "PortFactory.h"
+#include "com_kv_services_nat_nativef.h"
 
-#include <jni.h>
-
-#include <memory>
 #include <string>
 
 namespace
@@ -27,18 +26,12 @@ jint OpenRs232(JNIEnv* env, const char* strNative, const SerialOpenRequest& requ
 {
     CCLog::WriteLog(strNative, "Begin");
 
-    if (request.jPort == nullptr) {
-        CCLog::WriteLog(strNative, "ERROR: Port name is null!");
-        JniSupport::ThrowNullPointerException(env, "Port name is null");
-        CCLog::WriteLog(strNative, "Exit For Exception");
-        return 0;
-    }
     std::string strPort;
-    if (!JniSupport::CopyString(env, request.jPort, strPort)) {
-        CCLog::WriteLog(strNative, "Exit For Exception");  // the VM left its OutOfMemoryError pending
+    const auto fnTake = PortFactory::UPPER_CASE_SERIAL_PORT_NAMES ? JniSupport::TakeUpperCasedArgument
+                                                                  : JniSupport::TakeStringArgument;
+    if (!fnTake(env, strNative, request.jPort, "ERROR: Port name is null!", "Port name is null", strPort))
         return 0;
-    }
-    const short wVirtualPort = JniSupport::IsTrue(request.jVirtualPort) ? 1 : 0;
+    const CComPort::VirtualPortFlag wVirtualPort = JniSupport::IsTrue(request.jVirtualPort) ? 1 : 0;
 
     if (request.bLogSettings)
         CCLog::WriteLogP(strNative, "Open RS232 DEVICE Port:%s Baudrate:%d Flow:%d IsVirtualPort:%d ComSettings:0x%08X",
@@ -54,11 +47,11 @@ jint OpenRs232(JNIEnv* env, const char* strNative, const SerialOpenRequest& requ
                              request.jSettings);
         },
         "ERROR: Init Port Error", false, "ERROR: Open Port Error"};
-    return OpenPort(env, strNative, std::make_unique<CComPortRs232>(), steps);
+    return OpenPort(env, strNative, PortFactory::NewSerialPort(), steps);
 }
 }  // namespace
 
-extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenRS232Device(JNIEnv* env, jobject, jstring jPort,
+extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenRS232Device(JNIEnv* env, jclass, jstring jPort,
                                                                                   jint jBaudrate, jobject,
                                                                                   jint jFlowControl,
                                                                                   jboolean jVirtualPort)
@@ -68,7 +61,7 @@ extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenRS232Devi
 }
 
 extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenRS232DeviceWithSettings(
-    JNIEnv* env, jobject, jstring jPort, jint jBaudrate, jobject, jint jFlowControl, jboolean jVirtualPort,
+    JNIEnv* env, jclass, jstring jPort, jint jBaudrate, jobject, jint jFlowControl, jboolean jVirtualPort,
     jint jSettings)
 {
     return OpenRs232(env, "Java_com_kv_services_nat_nativef_OpenRS232DeviceWithSettings",

@@ -6,10 +6,9 @@
 
 #include "CLog.h"
 #include "TextTypes.h"
+#include "com_kv_services_nat_nativef.h"
 #include "text/CFribidi.h"
 #include "text/FntMngr.h"
-
-#include <jni.h>
 
 #include <new>
 #include <vector>

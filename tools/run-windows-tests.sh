@@ -19,16 +19,9 @@ jni_prefix=Java_com_kv_services_nat_nativef_
 
 # Natives of the Linux library that the DLL does not have yet, and why.
 declare -A not_yet=(
-  [OpenUSBPrinterFromSN]="its transport is in; once the open natives take it from the Windows port factory (issue 16)"
-  [OpenRS232Device]="its transport is in; once the open natives take it from the Windows port factory (issue 16)"
-  [OpenRS232DeviceWithSettings]="its transport is in; once the open natives take it from the Windows port factory (issue 16)"
-  [OpenETHERNETDevice]="once the open natives take their transport from each build (issue 15)"
-  [WriteToDevice]="once the transfer natives' shared steps serve both builds (issue 15)"
-  [ReadFromDevice]="once the transfer natives' shared steps serve both builds (issue 15)"
-  [ClearPipeTX]="once the shared port natives build without the Linux close native (issue 15)"
-  [ClearPipeRX]="once the shared port natives build without the Linux close native (issue 15)"
-  [SetTimeoutTX]="once the shared port natives build without the Linux close native (issue 15)"
-  [SetTimeoutRX]="once the shared port natives build without the Linux close native (issue 15)"
+  [OpenUSBPrinterFromSN]="with the Windows USB transport (issue 16)"
+  [OpenRS232Device]="with the Windows serial transport (issue 16)"
+  [OpenRS232DeviceWithSettings]="with the Windows serial transport (issue 16)"
 )
 
 # A crashed run leaves its wine prefix behind. Only those older than half an hour go: a run

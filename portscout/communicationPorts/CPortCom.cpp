@@ -1,5 +1,7 @@
 #include "CPortCom.h"
 
+#include "printerbridge/SysfsFiles.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -43,18 +45,14 @@ std::list<std::string> PortCom::getComList()
     return comList;
 }
 
+// Only a tty whose "device" entry is itself a link is backed by a device driver.
 std::string PortCom::get_driver(const std::string& tty)
 {
     const std::string strDevice = tty + "/device";
     struct stat st;
     if (lstat(strDevice.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
         return std::string();
-    char buffer[1024];
-    ssize_t len = readlink((strDevice + "/driver").c_str(), buffer, sizeof buffer - 1);
-    if (len <= 0)
-        return std::string();
-    std::string strTarget(buffer, static_cast<size_t>(len));
-    return strTarget.substr(strTarget.find_last_of('/') + 1);
+    return SysfsFiles::DriverName(strDevice);
 }
 
 void PortCom::register_comport(std::list<std::string>& comList, std::list<std::string>& comList8250,
@@ -63,7 +61,7 @@ void PortCom::register_comport(std::list<std::string>& comList, std::list<std::s
     const std::string strDriver = get_driver(dir);
     if (strDriver.empty())
         return;
-    const std::string strDevPath = "/dev/" + dir.substr(dir.find_last_of('/') + 1);
+    const std::string strDevPath = "/dev/" + SysfsFiles::LastComponent(dir);
     if (strDriver == SERIAL8250_DRIVER)
         comList8250.push_back(strDevPath);
     else
@@ -76,7 +74,7 @@ void PortCom::probe_serial8250_comports(std::list<std::string>& comList, std::li
         int fd = open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (fd < 0)
             continue;
-        struct serial_struct serinfo {};
+        serial_struct serinfo{};
         if (ioctl(fd, TIOCGSERIAL, &serinfo) == 0 && serinfo.type != PORT_UNKNOWN)
             comList.push_back(strPath);
         close(fd);

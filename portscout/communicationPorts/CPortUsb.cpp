@@ -1,7 +1,6 @@
 #include "CPortUsb.h"
 
 #include "log/CLog.h"
-#include "tools/GenericFunctions.h"
 
 #include "printerbridge/SysfsFiles.h"
 
@@ -12,11 +11,6 @@
 
 namespace
 {
-using SysfsFiles::DriverName;
-using SysfsFiles::ParseHexId;
-using SysfsFiles::ReadFirstLine;
-using SysfsFiles::SubDirectories;
-
 constexpr uint16_t MAKER_VENDOR_ID = 0x7A5C;
 constexpr uint8_t PRINTER_INTERFACE_CLASS = LIBUSB_CLASS_PRINTER;
 constexpr int SERIAL_BUFFER_SIZE = 200;
@@ -35,13 +29,6 @@ bool HasPrinterInterface(libusb_device* device)
     return bFound;
 }
 
-struct Identity
-{
-    long lVid = 0;
-    long lPid = 0;
-    std::string strSerial;
-};
-
 class VComScan
 {
 public:
@@ -49,82 +36,50 @@ public:
 
     uint32_t Run()
     {
-        for (const std::string& strDevice : SubDirectories(SysfsFiles::USB_DEVICES_DIR)) {
-            if (m_dwCount == dwNumMaxDevices)
-                break;
+        SysfsFiles::ForEachUsbDevice(Log, [this](const std::string& strDevice) {
             ScanDevice(strDevice);
-        }
+            return IsFull();
+        });
         return m_dwCount;
     }
 
 private:
     static constexpr const char* LOG_NAME = "EnumUSBDevicesVCom";
 
+    static void Log(const std::string& strText) { CCLog::WriteLog(LOG_NAME, strText.c_str()); }
+
+    bool IsFull() const { return m_dwCount == dwNumMaxDevices; }
+
     void ScanDevice(const std::string& strDevice)
     {
-        CCLog::WriteLogP(LOG_NAME, " dirpathhub: %s", strDevice.c_str());
-        Identity id;
-        ReadIdFile(strDevice + "/idVendor", " lVid", id.lVid);
-        ReadIdFile(strDevice + "/idProduct", " lPid", id.lPid);
-        ReadSerialFile(strDevice + "/serial", id.strSerial);
+        SysfsFiles::UsbIdentity id;
+        SysfsFiles::ReadUsbIdentity(strDevice, false, id, Log);
         ScanInterfaces(strDevice, id);
-
         // A device on a root hub shows up once more below "usb<bus>"; the duplicate check
         // of the save keeps it to one record.
-        for (const std::string& strChild : SubDirectories(strDevice)) {
-            if (m_dwCount == dwNumMaxDevices)
-                return;
-            CCLog::WriteLogP(LOG_NAME, "dirpath: %s", strChild.c_str());
-            if (!SysfsFiles::IsRootHubChild(strChild))
-                continue;
-            Identity childId;
-            if (!ReadIdFile(strChild + "/idVendor", " lVid", childId.lVid) ||
-                !ReadIdFile(strChild + "/idProduct", " lPid", childId.lPid) ||
-                !ReadSerialFile(strChild + "/serial", childId.strSerial))
-                continue;
-            ScanInterfaces(strChild, childId);
-        }
-    }
-
-    static bool ReadIdFile(const std::string& strPath, const char* strLabel, long& rValue)
-    {
-        std::string strLine;
-        if (!ReadFirstLine(strPath, strLine))
-            return false;
-        rValue = ParseHexId(strLine);
-        CCLog::WriteLogP(LOG_NAME, "%s: %ld", strLabel, rValue);
-        return true;
-    }
-
-    static bool ReadSerialFile(const std::string& strPath, std::string& rSerial)
-    {
-        if (!ReadFirstLine(strPath, rSerial))
-            return false;
-        CCLog::WriteLogP(LOG_NAME, " sn: %s", rSerial.c_str());
-        return true;
+        if (IsFull())
+            return;
+        SysfsFiles::ForEachRootHubChild(strDevice, Log,
+                                        [this](const std::string& strChild, const SysfsFiles::UsbIdentity& childId) {
+                                            ScanInterfaces(strChild, childId);
+                                            return IsFull();
+                                        });
     }
 
     // Only the first interface bound to the driver counts, however many are.
-    void ScanInterfaces(const std::string& strDevice, const Identity& id)
+    void ScanInterfaces(const std::string& strDevice, const SysfsFiles::UsbIdentity& id)
     {
-        for (const std::string& strInterface : SubDirectories(strDevice)) {
-            std::string strDriver = DriverName(strInterface);
-            if (strDriver.empty())
-                continue;
-            CCLog::WriteLogP(LOG_NAME, " drvname: %s", strDriver.c_str());
-            if (!CGenericFunctions::CaseInSensStringCompare(strDriver, m_strDriver))
-                continue;
-            CCLog::WriteLog(LOG_NAME, " driver name found!");
-            Save(id);
+        if (SysfsFiles::FirstInterfaceBoundTo(strDevice, m_strDriver, Log).empty())
             return;
-        }
+        CCLog::WriteLog(LOG_NAME, " driver name found!");
+        Save(id);
     }
 
-    void Save(const Identity& id)
+    void Save(const SysfsFiles::UsbIdentity& id)
     {
-        if (m_dwCount == dwNumMaxDevices)
+        if (IsFull())
             return;
-        if (id.lVid == 0 || id.lPid == 0 || id.strSerial.empty()) {
+        if (!id.IsComplete()) {
             CCLog::WriteLog(LOG_NAME, " Device informations not complete... skip it");
             return;
         }

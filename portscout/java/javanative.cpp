@@ -5,12 +5,13 @@
 
 #include "JFiller.h"
 #include "Version.h"
+#include "com_kv_config_nat.h"
 #include "communicationPorts/CPortCom.h"
 #include "communicationPorts/CPortEth.h"
 #include "communicationPorts/CPortUsb.h"
 #include "log/CLog.h"
+#include "printerbridge/LogLine.h"
 
-#include <jni.h>
 #include <unistd.h>
 
 #include <list>
@@ -32,7 +33,7 @@ constexpr int dwErrorRet = 0;
 void SetLogLevel(jint jlogVerbosity)
 {
     const bool bOn = jlogVerbosity > 0;
-    CCLog::SetLogEnable(bOn ? 2 : 0, bOn, LOG_FOLDER);
+    CCLog::SetLogEnable(bOn ? LogLine::TYPE_FILE : LogLine::TYPE_OFF, bOn, LOG_FOLDER);
 }
 }  // namespace
 

@@ -1,8 +1,7 @@
 #include "CLog.h"
 
+#include "printerbridge/LogFile.h"
 #include "printerbridge/LogLine.h"
-
-#include <sys/time.h>
 
 #include <cstdarg>
 #include <cstring>
@@ -11,7 +10,7 @@
 uint32_t CCLog::m_dwLogType = 0;
 bool CCLog::m_bLogDataToo = false;
 char CCLog::m_strLogFullPath[CCLog::PATH_SIZE] = "";
-int CCLog::m_TextFile = LogLine::NO_FILE;
+int CCLog::m_TextFile = LogFile::NO_FILE;
 
 namespace
 {
@@ -61,10 +60,8 @@ void CCLog::WriteLogLocked(const char* strMainClassName, const char* strLine)
 {
     if (m_dwLogType == LogLine::TYPE_OFF || !m_bLogDataToo)
         return;
-    struct timeval tv {};
-    gettimeofday(&tv, nullptr);
     char strLogLine[BUFFER_SIZE];
-    LogLine::FormatLine(strLogLine, sizeof strLogLine, tv, strMainClassName, strLine);
-    LogLine::WriteLine(m_dwLogType, m_TextFile, m_strLogFullPath, strLogLine,
+    LogLine::FormatLine(strLogLine, sizeof strLogLine, LogLine::Now(), strMainClassName, strLine);
+    LogFile::WriteLine(m_dwLogType, m_TextFile, m_strLogFullPath, strLogLine,
                        "Error while writing to file: m_TextFile null and can't open file");
 }

@@ -5,6 +5,10 @@
 // Type 0 is off, 2 writes to the file, 1 prints each line on standard output; nothing is
 // written unless the enable flag is set too.
 //
+// The texts logged through it are a contract with existing log readers, as the printer
+// library's are (printerbridge/CLog.h): " Device informations not complete... skip it" stays
+// as it is.
+//
 // Texts and lines are built in 260-character buffers; longer ones are cut. All operations
 // may run on any thread: one lock keeps every line whole and the shared file handle sound.
 // No failure reaches the caller.

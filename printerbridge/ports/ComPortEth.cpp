@@ -1,6 +1,7 @@
 #include "ComPortEth.h"
 
 #include "CLog.h"
+#include "ReadinessWait.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -12,16 +13,19 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 namespace
 {
-constexpr int MAX_CONSECUTIVE_WRITE_FAILURES = 3;
 
+// A negative time-out means no limit, which the socket spells as an interval of zero.
 struct timeval ToTimeval(long lMilliseconds)
 {
-    struct timeval tv {};
+    timeval tv{};
+    if (lMilliseconds < 0)
+        return tv;
     tv.tv_sec = lMilliseconds / 1000;
     tv.tv_usec = (lMilliseconds % 1000) * 1000;
     return tv;
@@ -30,7 +34,7 @@ struct timeval ToTimeval(long lMilliseconds)
 // The first IPv4 address of the host; a dotted address is taken as written.
 bool Resolve(const char* strHost, struct in_addr& rAddress)
 {
-    struct addrinfo hints {};
+    addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     struct addrinfo* pResult = nullptr;
@@ -39,22 +43,6 @@ bool Resolve(const char* strHost, struct in_addr& rAddress)
     rAddress = reinterpret_cast<const struct sockaddr_in*>(pResult->ai_addr)->sin_addr;
     freeaddrinfo(pResult);
     return true;
-}
-
-// Waits until the connecting socket is writable. A signal does not cut the wait short:
-// the JVM's own signals would otherwise turn into failed connections.
-bool WaitWritable(int iSocket, int iTimeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(iTimeoutMs);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        struct pollfd pfd {iSocket, POLLOUT, 0};
-        const int r = poll(&pfd, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
-        if (r > 0)
-            return true;
-        if (r == 0 || errno != EINTR)
-            return false;
-    }
 }
 
 bool SetBlocking(int iSocket, bool bBlocking, const char*& rstrError)
@@ -70,9 +58,29 @@ bool SetBlocking(int iSocket, bool bBlocking, const char*& rstrError)
     }
     return true;
 }
+
+unsigned ClosePauseMs()
+{
+    const char* strValue = getenv(CComPortEth::CLOSE_WAIT_VARIABLE);
+    if (strValue == nullptr || *strValue == '\0')
+        return CComPortEth::CLOSE_WAIT_MS;
+    char* pEnd = nullptr;
+    const unsigned long dwValue = strtoul(strValue, &pEnd, 10);
+    return (*pEnd == '\0' && dwValue <= CComPortEth::CLOSE_WAIT_MS) ? static_cast<unsigned>(dwValue)
+                                                                     : CComPortEth::CLOSE_WAIT_MS;
+}
 }  // namespace
 
-CComPortEth::CComPortEth() : CComPort(PORT_TYPE_TCP), m_iSocket(-1), m_iPort(DEFAULT_TCP_PORT), m_strHost{} {}
+CComPortEth::CComPortEth()
+    : CComPort(PORT_TYPE_TCP),
+      m_iSocket(-1),
+      m_iPort(DEFAULT_TCP_PORT),
+      m_strHost{},
+      m_dwCloseWaitMs(ClosePauseMs()),
+      m_bAborted(false),
+      m_bStreamEnded(false)
+{
+}
 
 bool CComPortEth::Init(const char* strHost, int iTcpPort)
 {
@@ -92,52 +100,63 @@ bool CComPortEth::Open()
     ClearLastError();
     if (OpenPort())
         return true;
-    CCLog::WriteLog("Open", "Open ETH Device Error");
-    SetLastError("Open ETH Device Error");
-    return false;
+    return Fail("Open", "Open ETH Device Error");
 }
 
 bool CComPortEth::Close()
 {
     // The pause between shutdown and close gives the printer time to take the last bytes
     // before the socket goes away.
+    const int iSocket = m_iSocket;
+    if (iSocket != -1)
+        shutdown(iSocket, SHUT_RDWR);
+    std::this_thread::sleep_for(std::chrono::milliseconds(m_dwCloseWaitMs));
+    SetSocket(-1);
+    if (iSocket != -1)
+        close(iSocket);
+    return true;
+}
+
+void CComPortEth::AbortTransfers()
+{
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    m_bAborted = true;
     if (m_iSocket != -1)
         shutdown(m_iSocket, SHUT_RDWR);
-    std::this_thread::sleep_for(std::chrono::milliseconds(CLOSE_WAIT_MS));
-    if (m_iSocket != -1)
-        close(m_iSocket);
-    m_iSocket = -1;
-    return true;
+}
+
+bool CComPortEth::StreamEnded() { return m_bStreamEnded; }
+
+void CComPortEth::SetSocket(int iSocket)
+{
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    m_iSocket = iSocket;
+}
+
+void CComPortEth::DropConnection()
+{
+    const int iSocket = m_iSocket;
+    SetSocket(-1);
+    close(iSocket);
 }
 
 unsigned long CComPortEth::Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr)
 {
-    unsigned long dwSent = 0;
-    int iFailures = 0;
-    for (;;) {
-        *dwErr = 0;
-        const unsigned long dwMax = static_cast<unsigned long>(m_lMaxPacketSize);
-        const unsigned long dwChunk = dwLength - dwSent < dwMax ? dwLength - dwSent : dwMax;
-        const unsigned long r = EthWrite(pBuffer + dwSent, dwChunk, dwErr);
-        if (*dwErr != 0) {
-            const int iSendError = errno;
-            ++iFailures;
-            CCLog::WriteLogP("Write", "Write Error. Written %lu additional bytes. (dwErr = %lu)", r, *dwErr);
-            SetLastError("Write Error---> error while writing to device");
-            if (iFailures == MAX_CONSECUTIVE_WRITE_FAILURES) {
-                CCLog::WriteLogP("Write", "There have been %d consecutive write errors, exiting",
-                                 MAX_CONSECUTIVE_WRITE_FAILURES);
-                errno = iSendError;  // the native reports the system's reason
-                return dwSent;
-            }
-        } else {
-            dwSent += r;
-            iFailures = 0;
-        }
-        CCLog::WriteLogP("Write", "Bytes written in the last pass %lu, for a total of %lu/%lu", r, dwSent, dwLength);
-        if (dwSent >= dwLength)
-            return dwSent;
-    }
+    return WriteInPasses::Write(*this, pBuffer, dwLength, static_cast<unsigned long>(m_lMaxPacketSize), dwErr);
+}
+
+unsigned long CComPortEth::WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr)
+{
+    return EthWrite(pBytes, dwCount, dwErr);
+}
+
+bool CComPortEth::OnEmptyPass(unsigned long dwMoved, unsigned long dwErr, int)
+{
+    if (m_bAborted)
+        return false;  // no pass can go through any more
+    CCLog::WriteLogP("Write", "Write Error. Written %lu additional bytes. (dwErr = %lu)", dwMoved, dwErr);
+    SetLastError("Write Error---> error while writing to device");
+    return true;
 }
 
 unsigned long CComPortEth::Read(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
@@ -149,9 +168,9 @@ void CComPortEth::CleanTX() {}
 
 void CComPortEth::CleanRX() {}
 
-void CComPortEth::SetTimeoutTX(int iMilliseconds) { m_lTimeoutTX = iMilliseconds < 0 ? 0 : iMilliseconds; }
+void CComPortEth::SetTimeoutTX(int iMilliseconds) { m_lTimeoutTX = iMilliseconds; }
 
-void CComPortEth::SetTimeoutRX(int iMilliseconds) { m_lTimeoutRX = iMilliseconds < 0 ? 0 : iMilliseconds; }
+void CComPortEth::SetTimeoutRX(int iMilliseconds) { m_lTimeoutRX = iMilliseconds; }
 
 unsigned long CComPortEth::GetTimeoutRX() { return static_cast<unsigned long>(m_lTimeoutRX); }
 
@@ -165,11 +184,21 @@ bool CComPortEth::OpenPort()
 
 bool CComPortEth::Connect()
 {
-    m_iSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_iSocket == -1)
-        return FailOpenPort("Error to create new socket");
+    const int iSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (iSocket == -1)
+        return FailOpenPort("Error to create new socket", true);
+    {
+        // Checked under the lock that AbortTransfers takes: either it sees this socket and
+        // shuts it down, or this sees that it came first and connects nothing.
+        std::lock_guard<std::mutex> lock(m_socketLock);
+        if (m_bAborted) {
+            close(iSocket);
+            return FailLogging("OpenPort", TRANSFER_ABORTED, nullptr, nullptr);
+        }
+        m_iSocket = iSocket;
+    }
 
-    struct sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     if (!Resolve(m_strHost, address.sin_addr))
         return FailOpenPort("Wrong hostname");
@@ -177,22 +206,29 @@ bool CComPortEth::Connect()
 
     const char* strError = nullptr;
     if (!SetBlocking(m_iSocket, false, strError))
-        return FailOpenPort(strError);
+        return FailOpenPort(strError, true);
 
     // Connecting without blocking bounds the wait for a printer that never answers.
     if (connect(m_iSocket, reinterpret_cast<const struct sockaddr*>(&address), sizeof address) != 0) {
         if (errno != EINPROGRESS)
-            return FailOpenPort("Error to connect socket");
-        if (!WaitWritable(m_iSocket, CONNECT_WAIT_MS))
+            return FailOpenPort("Error to connect socket", true);
+        // A refused connection shows as a hang-up here; the pending error below tells.
+        if (ReadinessWait::WaitFor(m_iSocket, POLLOUT, CONNECT_WAIT_MS) == ReadinessWait::Readiness::NotReady)
             return FailOpenPort("Timeout or error()");
+        if (m_bAborted)
+            return FailOpenPort(TRANSFER_ABORTED);  // the shutdown ended the wait
         int iPending = 0;
         socklen_t len = sizeof iPending;
-        if (getsockopt(m_iSocket, SOL_SOCKET, SO_ERROR, &iPending, &len) != 0 || iPending != 0)
-            return FailOpenPort("Error in connection()");
+        if (getsockopt(m_iSocket, SOL_SOCKET, SO_ERROR, &iPending, &len) != 0)
+            return FailOpenPort("Error in connection()", true);
+        if (iPending != 0) {
+            errno = iPending;  // the connection's own error, such as a refusal
+            return FailOpenPort("Error in connection()", true);
+        }
     }
 
     if (!SetBlocking(m_iSocket, true, strError))
-        return FailOpenPort(strError);
+        return FailOpenPort(strError, true);
 
     const struct timeval sendTimeout = ToTimeval(m_lTimeoutTX);
     const struct timeval receiveTimeout = ToTimeval(m_lTimeoutRX);
@@ -201,55 +237,59 @@ bool CComPortEth::Connect()
     return true;
 }
 
-bool CComPortEth::FailOpenPort(const char* strReason)
+bool CComPortEth::FailOpenPort(const char* strReason, bool bOsError)
 {
-    CCLog::WriteLog("OpenPort", strReason);
-    SetLastError("%s", strReason);
+    if (bOsError)
+        TakeOsError();
+    Fail("OpenPort", strReason);
     Close();
     return false;
 }
 
 unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long dwCount, unsigned long* dwErr)
 {
-    if (!OpenPort()) {
-        CCLog::WriteLog("EthWrite", "Open Error (Device Error)");
-        SetLastError("Open Error (Device Error)");
-        *dwErr = 1;
-        return 0;
-    }
+    if (m_bAborted)
+        return Fail("EthWrite", TRANSFER_ABORTED, dwErr);
+    if (!OpenPort())
+        return Fail("EthWrite", "Open Error (Device Error)", dwErr);
     ssize_t r;
     do
         r = send(m_iSocket, pBuffer, dwCount, MSG_NOSIGNAL);
     while (r < 0 && errno == EINTR);
-    const int iSendError = errno;
+    if (r < 0)
+        TakeOsError();
     CCLog::WriteLogP("EthWrite", "send iResult = %d", static_cast<int>(r));
+    if (m_bAborted)
+        return Fail("EthWrite", TRANSFER_ABORTED, dwErr);
     if (r >= 0)
         return static_cast<unsigned long>(r);
-    CCLog::WriteLog("EthWrite", "Write Error (Device Error)");
-    SetLastError("Write Error (Device Error)");
-    *dwErr = 1;
-    errno = iSendError;
-    return 0;
+    return Fail("EthWrite", "Write Error (Device Error)", dwErr);
 }
 
 unsigned long CComPortEth::EthRead(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
 {
-    if (!OpenPort()) {
-        CCLog::WriteLog("EthRead", "Open Error (Device Error)");
-        SetLastError("Open Error (Device Error)");
-        *dwErr = 1;
-        return 0;
-    }
+    m_bStreamEnded = false;
+    if (m_bAborted)
+        return Fail("EthRead", TRANSFER_ABORTED, dwErr);
+    if (!OpenPort())
+        return Fail("EthRead", "Open Error (Device Error)", dwErr);
     ssize_t r;
     do
         r = recv(m_iSocket, pBuffer, dwMaxCount, 0);
     while (r < 0 && errno == EINTR);
-    if (r >= 0)
-        return static_cast<unsigned long>(r);  // 0: the printer closed the connection
-    const int iReceiveError = errno;
-    CCLog::WriteLog("EthRead", "Read Error (Device Error)");
-    SetLastError("Read Error (Device Error)");
-    *dwErr = 1;
-    errno = iReceiveError;
-    return 0;
+    if (m_bAborted)
+        return Fail("EthRead", TRANSFER_ABORTED, dwErr);  // the shutdown ended the receive
+    if (r > 0)
+        return static_cast<unsigned long>(r);
+    if (r == 0 && dwMaxCount > 0) {
+        // Every further receive on this connection would return nothing at once.
+        CCLog::WriteLog("EthRead", "Read End: the printer closed the connection");
+        DropConnection();
+        m_bStreamEnded = true;
+        return 0;
+    }
+    if (r == 0)
+        return 0;
+    TakeOsError();
+    return Fail("EthRead", "Read Error (Device Error)", dwErr);
 }

@@ -6,7 +6,9 @@
 // Each Write waits for room in the output queue, checks DSR and waits for CTS in software
 // (a virtual port counts both as present; bit 0 of the settings word turns the DSR check
 // off), then writes in chunks sized from the baud rate and the transmit time-out and drains
-// every chunk. Each Read waits for data up to the receive time-out and, when a longer
+// every chunk within the time the queued bytes need at the baud rate plus the transmit
+// time-out (a line the printer holds fails the write, its queued output discarded). Each
+// Read waits for data up to the receive time-out and, when a longer
 // answer is arriving, gives it a moment to come in before it reads.
 //
 // Failures: set-up operations return false and transfers set *dwErr to 1, with the reason
@@ -18,17 +20,25 @@
 // chunk size; GetTimeoutRX still returns the value as set.
 //
 // Threads: no lock; one port must not be used by two calls at once. Every operation blocks
-// the caller while it waits.
+// the caller while it waits. AbortTransfers may come from any thread: every wait of the
+// port also watches a wake-up descriptor of its own, which it signals, so a running
+// transfer ends at once and every later one fails at once.
 
 #include "ComPort.h"
+#include "LoggedWritePasses.h"
 #include "SerialPortName.h"
 
 #include <termios.h>
 
-class CComPortRs232 : public CComPort
+#include <atomic>
+
+class CComPortRs232 : public CComPort, private LoggedWritePasses
 {
 public:
     CComPortRs232();
+    ~CComPortRs232() override;
+    CComPortRs232(const CComPortRs232&) = delete;
+    CComPortRs232& operator=(const CComPortRs232&) = delete;
 
     using CComPort::Init;
     bool Init(const char* strPortName, int iBaudRate, int iFlowControl, short wVirtualPort, int iSettings) override;
@@ -41,6 +51,7 @@ public:
     void SetTimeoutTX(int iMilliseconds) override;
     void SetTimeoutRX(int iMilliseconds) override;
     unsigned long GetTimeoutRX() override;
+    void AbortTransfers() override;
 
     // Settings word bit that turns the DSR checks off.
     static constexpr int SETTINGS_NO_DSR_CHECK = 0x1;
@@ -50,8 +61,6 @@ public:
     static constexpr int LONG_ANSWER_BYTES = 7;
     // ... and the read waits this long for the rest of it.
     static constexpr int LONG_ANSWER_PAUSE_MS = 80;
-    // Write gives up after this many failed passes in a row.
-    static constexpr int MAX_CONSECUTIVE_WRITE_FAILURES = 3;
 
 private:
     bool OpenPort();
@@ -65,6 +74,12 @@ private:
     bool get_dsr(int iFd);
     bool IsModemLineSet(int iFd, int iLine, const char* strCaller);
     bool ChecksDsr() const { return (m_iComSettings & SETTINGS_NO_DSR_CHECK) == 0; }
+    // Waits the time unless AbortTransfers comes first; false then.
+    bool Pause(int iMilliseconds);
+
+    // Write's passes: each a ComWrite.
+    unsigned long WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr) override;
+    bool OnEmptyPass(unsigned long dwMoved, unsigned long dwErr, int iInRow) override;
 
     int m_iFd;
     char m_strDevicePath[SerialPortName::PATH_SIZE];
@@ -73,4 +88,10 @@ private:
     struct termios m_tioSettings;
     short m_sIsVirtualPort;
     int m_iComSettings;
+    // Readable once AbortTransfers has run; -1 when the system gave no descriptor (the
+    // waits can then not be woken, and end by their own time-outs).
+    int m_iWakeFd;
+    std::atomic<bool> m_bAborted;
+    // The last chunk did not leave the line within its bound: the write stops there.
+    bool m_bLineHeld;
 };

@@ -6,7 +6,6 @@
 #include <libusb.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -15,15 +14,6 @@ namespace
 {
 constexpr int kInterface = 0;
 constexpr size_t kSerialBufferSize = 256;
-
-// The C library's text for an errno value; strerror itself is not thread-safe.
-const char* SystemErrorText(int iErrno)
-{
-    thread_local char strBuffer[256];
-    return strerror_r(iErrno, strBuffer, sizeof strBuffer);
-}
-
-const char* SystemErrorText() { return SystemErrorText(errno); }
 
 // The leading decimal digits of a text as a number (0 when there are none); grows no
 // further once past INT_MAX, which no serial digit can equal.
@@ -70,7 +60,9 @@ CComPortUsb::CComPortUsb()
       m_iEndpointOut(0),
       m_pDeviceList(nullptr),
       m_pDeviceHandle(nullptr),
-      m_bHoldsContext(false)
+      m_bHoldsContext(false),
+      m_pActiveTransfer(nullptr),
+      m_bAborted(false)
 {
 }
 
@@ -88,8 +80,7 @@ bool CComPortUsb::StoreText(char (&strField)[TEXT_SIZE], const char* strText, co
     const size_t len = strnlen(strText, TEXT_SIZE);
     if (len >= TEXT_SIZE) {
         SetLastError("%s longer than %zu characters", strWhat, TEXT_SIZE - 1);
-        CCLog::WriteLog(strCaller, m_strLastError);
-        return false;
+        return Fail(strCaller, m_strLastError);
     }
     // Write's reconnect hands the stored text back in, so source and field may be one.
     memmove(strField, strText, len + 1);
@@ -108,11 +99,11 @@ bool CComPortUsb::InitUSBSN(const char* strSerialNumber)
 
     if (!FindDeviceSN(m_strSerialNumber, true)) {
         // The serial number comes from outside: the texts go to the log as data.
-        SetLastError("First attempt to find device with SN=%s failed: %s", m_strSerialNumber, SystemErrorText());
-        CCLog::WriteLog(kName, m_strLastError);
+        SetLastError("First attempt to find device with SN=%s failed: %s", m_strSerialNumber, GetSystemError());
+        Fail(kName, m_strLastError);
         if (!FindDeviceSN(m_strSerialNumber, false)) {
-            SetLastError("Couldn't find the device with SN=%s: %s", m_strSerialNumber, SystemErrorText());
-            CCLog::WriteLog(kName, m_strLastError);
+            SetLastError("Couldn't find the device with SN=%s: %s", m_strSerialNumber, GetSystemError());
+            Fail(kName, m_strLastError);
             FreeDeviceList();
             return false;
         }
@@ -134,8 +125,8 @@ bool CComPortUsb::Init(const char* strProductId, const char* strIndex)
         return false;
     }
     if (!FindDevice(VENDOR_ID, m_strProductId, LeadingDecimal(m_strIndex))) {
-        CCLog::WriteLogP(kName, "Error while trying to find device: %s", SystemErrorText());
-        SetLastError("Error while trying to find device");
+        FailLogging(kName, "Error while trying to find device", nullptr, "Error while trying to find device: %s",
+                    GetSystemError());
         FreeDeviceList();
         GiveBackContext();
         return false;
@@ -149,6 +140,7 @@ bool CComPortUsb::FindDeviceSN(const char* strSerialNumber, bool bClear)
     static const char* const kName = "FindDeviceSN";
     ClearLastError();
     ReleaseDevice();
+    NoteNoMatch();
     for (size_t i = 0; m_pDeviceList != nullptr && m_pDeviceList[i] != nullptr; ++i) {
         libusb_device* pDevice = m_pDeviceList[i];
         libusb_device_descriptor desc;
@@ -178,6 +170,7 @@ bool CComPortUsb::FindDevice(const char* strVendorId, const char* strProductId, 
     CCLog::WriteLog(kName, "FindDevice begin");
     ClearLastError();
     ReleaseDevice();
+    NoteNoMatch();
     bool bFound = false;
     for (size_t i = 0; m_pDeviceList != nullptr && m_pDeviceList[i] != nullptr; ++i) {
         libusb_device* pDevice = m_pDeviceList[i];
@@ -206,46 +199,50 @@ bool CComPortUsb::FindDevice(const char* strVendorId, const char* strProductId, 
     return bFound;
 }
 
+// A walk that ends without a match reports libusb's own "not found" unless a device on
+// the way failed with a reason of its own.
+void CComPortUsb::NoteNoMatch() { TakeLibusbError(LIBUSB_ERROR_NOT_FOUND); }
+
+const char* CComPortUsb::TakeLibusbError(int iResult) { return TakeSystemError(libusb_strerror(iResult)); }
+
 bool CComPortUsb::ListDevices(const char* strCaller)
 {
-    if (!TakeContext()) {
-        CCLog::WriteLogP(strCaller, "libusb_init error: %s", SystemErrorText());
-        SetLastError("libusb_init error");
-        return false;
-    }
-    if (libusb_get_device_list(nullptr, &m_pDeviceList) < 0) {
+    const int iInit = TakeContext();
+    if (iInit < 0)
+        return FailLogging(strCaller, "libusb_init error", nullptr, "libusb_init error: %s", TakeLibusbError(iInit));
+    const ssize_t iCount = libusb_get_device_list(nullptr, &m_pDeviceList);
+    if (iCount < 0) {
         m_pDeviceList = nullptr;
-        CCLog::WriteLogP(strCaller, "libusb_get_device_list error: %s", SystemErrorText());
-        SetLastError("libusb_get_device_list error");
-        return false;
+        return FailLogging(strCaller, "libusb_get_device_list error", nullptr, "libusb_get_device_list error: %s",
+                           TakeLibusbError(static_cast<int>(iCount)));
     }
     return true;
 }
 
 bool CComPortUsb::ReadDescriptor(libusb_device* pDevice, libusb_device_descriptor& desc, const char* strCaller)
 {
-    if (libusb_get_device_descriptor(pDevice, &desc) < 0) {
-        CCLog::WriteLogP(strCaller, "Failed to get device descriptor: %s", SystemErrorText());
-        SetLastError("failed to get device descriptor");
-        return false;
-    }
+    const int iResult = libusb_get_device_descriptor(pDevice, &desc);
+    if (iResult < 0)
+        return FailLogging(strCaller, "failed to get device descriptor", nullptr, "Failed to get device descriptor: %s",
+                           TakeLibusbError(iResult));
     return true;
 }
 
 bool CComPortUsb::OpenAndReadSerial(libusb_device* pDevice, const libusb_device_descriptor& desc,
                                     const char* strCaller, const char* strOpenFailure, std::string& strSerial)
 {
-    if (libusb_open(pDevice, &m_pDeviceHandle) != 0) {
+    const int iOpen = libusb_open(pDevice, &m_pDeviceHandle);
+    if (iOpen != 0) {
         m_pDeviceHandle = nullptr;
-        CCLog::WriteLogP(strCaller, "%s: %s", strOpenFailure, SystemErrorText());
-        SetLastError("Couldn't open device");
-        return false;
+        return FailLogging(strCaller, "Couldn't open device", nullptr, "%s: %s", strOpenFailure,
+                           TakeLibusbError(iOpen));
     }
     unsigned char strSerialApp[kSerialBufferSize];
-    if (libusb_get_string_descriptor_ascii(m_pDeviceHandle, desc.iSerialNumber, strSerialApp,
-                                           sizeof strSerialApp) < 0) {
-        CCLog::WriteLogP(strCaller, "Coudn't get serial string: %s", SystemErrorText());
-        SetLastError("Coudn't get serial string");
+    const int iSerial =
+        libusb_get_string_descriptor_ascii(m_pDeviceHandle, desc.iSerialNumber, strSerialApp, sizeof strSerialApp);
+    if (iSerial < 0) {
+        FailLogging(strCaller, "Coudn't get serial string", nullptr, "Coudn't get serial string: %s",
+                    TakeLibusbError(iSerial));
         CloseHandle();
         return false;
     }
@@ -260,9 +257,8 @@ bool CComPortUsb::TakeEndpoints(libusb_device* pDevice, const char* strCaller)
     libusb_config_descriptor* pConfig = nullptr;
     const int iResult = libusb_get_active_config_descriptor(pDevice, &pConfig);
     if (iResult != 0) {
-        SetLastError("Couldn't read the device configuration: %s", libusb_strerror(iResult));
-        CCLog::WriteLog(strCaller, m_strLastError);
-        return false;
+        SetLastError("Couldn't read the device configuration: %s", TakeLibusbError(iResult));
+        return Fail(strCaller, m_strLastError);
     }
     const libusb_interface_descriptor* pSetting = nullptr;
     for (int i = 0; i < pConfig->bNumInterfaces && pSetting == nullptr; ++i) {
@@ -282,8 +278,7 @@ bool CComPortUsb::TakeEndpoints(libusb_device* pDevice, const char* strCaller)
         m_iEndpointIn = bFirstIsIn ? a : b;
         m_iEndpointOut = bFirstIsIn ? b : a;
     } else {
-        SetLastError("Interface 0 of the device has fewer than two endpoints");
-        CCLog::WriteLog(strCaller, m_strLastError);
+        Fail(strCaller, "Interface 0 of the device has fewer than two endpoints");
     }
     libusb_free_config_descriptor(pConfig);
     return bUsable;
@@ -292,10 +287,12 @@ bool CComPortUsb::TakeEndpoints(libusb_device* pDevice, const char* strCaller)
 // The kernel driver stays detached, also after the port closes.
 bool CComPortUsb::DetachKernelDriver(const char* strCaller)
 {
-    if (libusb_kernel_driver_active(m_pDeviceHandle, kInterface) == 1 &&
-        libusb_detach_kernel_driver(m_pDeviceHandle, kInterface) != 0) {
-        CCLog::WriteLogP(strCaller, "libusb_detach_kernel_driver error: %s", SystemErrorText());
-        SetLastError("libusb_detach_kernel_driver error");
+    if (libusb_kernel_driver_active(m_pDeviceHandle, kInterface) != 1)
+        return true;
+    const int iResult = libusb_detach_kernel_driver(m_pDeviceHandle, kInterface);
+    if (iResult != 0) {
+        FailLogging(strCaller, "libusb_detach_kernel_driver error", nullptr, "libusb_detach_kernel_driver error: %s",
+                    TakeLibusbError(iResult));
         CloseHandle();
         return false;
     }
@@ -306,14 +303,12 @@ bool CComPortUsb::Open()
 {
     static const char* const kName = "Open";
     ClearLastError();
-    if (m_pDeviceHandle == nullptr) {
-        SetLastError("Open error: no device found to open");
-        CCLog::WriteLog(kName, m_strLastError);
-        return false;
-    }
-    if (libusb_claim_interface(m_pDeviceHandle, kInterface) < 0) {
-        CCLog::WriteLogP(kName, "libusb_claim_interface error: %s", SystemErrorText());
-        SetLastError("libusb_claim_interface error");
+    if (m_pDeviceHandle == nullptr)
+        return Fail(kName, "Open error: no device found to open");
+    const int iResult = libusb_claim_interface(m_pDeviceHandle, kInterface);
+    if (iResult < 0) {
+        FailLogging(kName, "libusb_claim_interface error", nullptr, "libusb_claim_interface error: %s",
+                    TakeLibusbError(iResult));
         CloseHandle();
         return false;
     }
@@ -351,46 +346,39 @@ unsigned long CComPortUsb::Write(const unsigned char* pBuffer, unsigned long dwL
 {
     static const char* const kName = "Write";
     ClearLastError();
+    if (m_bAborted)
+        return Fail(kName, TRANSFER_ABORTED, dwErr);
     if (!m_bOpened) {
         bool bFound = true;
         if (m_strSerialNumber[0] != '\0')
             bFound = InitUSBSN(m_strSerialNumber);
         if (bFound && m_strProductId[0] != '\0' && m_strIndex[0] != '\0')
             bFound = Init(m_strProductId, m_strIndex);
-        if (!bFound) {
-            *dwErr = 1;
-            CCLog::WriteLogP(kName, "Write Error---> error to reinit device: %s (dwErr = %d)", SystemErrorText(),
-                             static_cast<int>(*dwErr));
-            SetLastError("Write Error---> error to reinit device");
-            return 0;
-        }
-        if (!Open()) {
-            *dwErr = 1;
-            CCLog::WriteLogP(kName, "Write Error---> error to open device: %s (dwErr = %d)", SystemErrorText(),
-                             static_cast<int>(*dwErr));
-            SetLastError("Write Error---> error to open device");
-            return 0;
-        }
+        // The lines show the flag as it is raised: 1.
+        if (!bFound)
+            return FailLogging(kName, "Write Error---> error to reinit device", dwErr,
+                               "Write Error---> error to reinit device: %s (dwErr = %d)", GetSystemError(), 1);
+        if (!Open())
+            return FailLogging(kName, "Write Error---> error to open device", dwErr,
+                               "Write Error---> error to open device: %s (dwErr = %d)", GetSystemError(), 1);
     }
 
     const auto dwChunk = static_cast<unsigned long>(m_lMaxPacketSize);
     if (dwLength < dwChunk)
         return UsbWrite(pBuffer, dwLength, dwErr);
-
-    unsigned long dwSent = 0;
-    do {
-        const unsigned long dwCount = std::min(dwChunk, dwLength - dwSent);
-        const unsigned long dwMoved = UsbWrite(pBuffer + dwSent, dwCount, dwErr);
-        if (*dwErr != 0)
-            return 0;
-        // A printer that takes nothing would keep the loop going for ever; the caller
-        // sees the short count instead.
-        if (dwMoved == 0)
-            break;
-        dwSent += dwMoved;
-    } while (dwSent < dwLength);
-    return dwSent;
+    // A failed transfer has closed the port already; bytes sent before it are not reported.
+    const unsigned long dwSent = WriteInPasses::Write(*this, pBuffer, dwLength, dwChunk, dwErr);
+    return *dwErr != 0 ? 0 : dwSent;
 }
+
+unsigned long CComPortUsb::WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr)
+{
+    return UsbWrite(pBytes, dwCount, dwErr);
+}
+
+// A printer that takes nothing would keep the write going for ever, and a failed transfer
+// has closed the port: either ends the write at once, the caller seeing the short count.
+bool CComPortUsb::OnEmptyPass(unsigned long, unsigned long, int) { return false; }
 
 unsigned long CComPortUsb::UsbWrite(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr)
 {
@@ -399,18 +387,21 @@ unsigned long CComPortUsb::UsbWrite(const unsigned char* pBuffer, unsigned long 
     int iMoved = 0;
     int iResult = LIBUSB_ERROR_NO_DEVICE;
     if (m_pDeviceHandle != nullptr) {
-        iResult = libusb_bulk_transfer(m_pDeviceHandle, static_cast<unsigned char>(m_iEndpointOut),
-                                       const_cast<unsigned char*>(pBuffer), TransferLength(dwLength), &iMoved,
-                                       TransferTimeout(m_lTimeoutTX));
+        iResult = BulkTransfer(m_iEndpointOut, const_cast<unsigned char*>(pBuffer), TransferLength(dwLength), &iMoved,
+                               TransferTimeout(m_lTimeoutTX));
     }
     if (iResult == 0) {
         if (static_cast<unsigned long>(iMoved) < dwLength)
             SetLastError("Write Error---> the printer took %d of %lu bytes", iMoved, dwLength);
         return static_cast<unsigned long>(iMoved);
     }
-    *dwErr = 1;
-    CCLog::WriteLogP(kName, "Write Error: %s (iError = %s)", SystemErrorText(), libusb_strerror(iResult));
-    SetLastError("Write Error");
+    if (m_bAborted) {
+        Fail(kName, TRANSFER_ABORTED, dwErr);
+        ClosePort();
+        return 0;
+    }
+    FailLogging(kName, "Write Error", dwErr, "Write Error: %s (iError = %s)", TakeLibusbError(iResult),
+                libusb_strerror(iResult));
     ClosePort();
     Close();
     return 0;
@@ -420,23 +411,22 @@ unsigned long CComPortUsb::Read(unsigned char* pBuffer, unsigned long dwMaxCount
 {
     static const char* const kName = "Read";
     ClearLastError();
-    if (!m_bOpened) {
-        *dwErr = 1;
-        SetLastError("Read Error---> the device is not open");
-        CCLog::WriteLog(kName, m_strLastError);
-        return 0;
-    }
+    if (m_bAborted)
+        return Fail(kName, TRANSFER_ABORTED, dwErr);
+    if (!m_bOpened)
+        return Fail(kName, "Read Error---> the device is not open", dwErr);
     int iCount = 0;
-    const int iResult = libusb_bulk_transfer(m_pDeviceHandle, static_cast<unsigned char>(m_iEndpointIn), pBuffer,
-                                             TransferLength(dwMaxCount), &iCount, TransferTimeout(m_lTimeoutRX));
+    const int iResult =
+        BulkTransfer(m_iEndpointIn, pBuffer, TransferLength(dwMaxCount), &iCount, TransferTimeout(m_lTimeoutRX));
     if (iResult == 0) {
         CCLog::WriteLog(kName, "end");
         return static_cast<unsigned long>(iCount);
     }
-    *dwErr = 1;
-    CCLog::WriteLogP(kName, "Read timeout! No data read: %s (iError = %s)", SystemErrorText(),
-                     libusb_strerror(iResult));
-    SetLastError("Read timeout! No data read");
+    // CloseDevice is closing the port: no reset of a device that is about to be let go.
+    if (m_bAborted)
+        return Fail(kName, TRANSFER_ABORTED, dwErr);
+    FailLogging(kName, "Read timeout! No data read", dwErr, "Read timeout! No data read: %s (iError = %s)",
+                TakeLibusbError(iResult), libusb_strerror(iResult));
     CCLog::WriteLog(kName, "Trying clearing communication channel...");
     ClearCommunicationChannel();
     CCLog::WriteLog(kName, "end");
@@ -475,11 +465,85 @@ void CComPortUsb::SetTimeoutRX(int iMilliseconds)
 
 unsigned long CComPortUsb::GetTimeoutRX() { return static_cast<unsigned long>(m_lTimeoutRX); }
 
-bool CComPortUsb::TakeContext()
+void CComPortUsb::AbortTransfers()
 {
-    if (!m_bHoldsContext)
-        m_bHoldsContext = libusb_init(nullptr) >= 0;
-    return m_bHoldsContext;
+    std::lock_guard<std::mutex> lock(m_transferLock);
+    m_bAborted = true;
+    if (m_pActiveTransfer != nullptr)
+        libusb_cancel_transfer(m_pActiveTransfer);
+}
+
+namespace
+{
+void LIBUSB_CALL OnTransferDone(libusb_transfer* pTransfer) { *static_cast<int*>(pTransfer->user_data) = 1; }
+
+// The codes libusb_bulk_transfer gives for the ways a transfer ends.
+int ResultOf(const libusb_transfer& transfer)
+{
+    switch (transfer.status) {
+    case LIBUSB_TRANSFER_COMPLETED:
+        return 0;
+    case LIBUSB_TRANSFER_TIMED_OUT:
+        return LIBUSB_ERROR_TIMEOUT;
+    case LIBUSB_TRANSFER_STALL:
+        return LIBUSB_ERROR_PIPE;
+    case LIBUSB_TRANSFER_NO_DEVICE:
+        return LIBUSB_ERROR_NO_DEVICE;
+    case LIBUSB_TRANSFER_OVERFLOW:
+        return LIBUSB_ERROR_OVERFLOW;
+    case LIBUSB_TRANSFER_ERROR:
+    case LIBUSB_TRANSFER_CANCELLED:
+        break;
+    }
+    return LIBUSB_ERROR_IO;
+}
+}  // namespace
+
+int CComPortUsb::BulkTransfer(int iEndpoint, unsigned char* pData, int iLength, int* piMoved, unsigned int dwTimeoutMs)
+{
+    *piMoved = 0;
+    libusb_transfer* pTransfer = libusb_alloc_transfer(0);
+    if (pTransfer == nullptr)
+        return LIBUSB_ERROR_NO_MEM;
+    int iCompleted = 0;
+    libusb_fill_bulk_transfer(pTransfer, m_pDeviceHandle, static_cast<unsigned char>(iEndpoint), pData, iLength,
+                              OnTransferDone, &iCompleted, dwTimeoutMs);
+    {
+        // Under the lock AbortTransfers takes: either it finds this transfer to cancel, or
+        // this finds that it came first and submits nothing.
+        std::lock_guard<std::mutex> lock(m_transferLock);
+        const int iSubmitted = m_bAborted ? LIBUSB_ERROR_INTERRUPTED : libusb_submit_transfer(pTransfer);
+        if (iSubmitted < 0) {
+            libusb_free_transfer(pTransfer);
+            return iSubmitted;
+        }
+        m_pActiveTransfer = pTransfer;
+    }
+    // libusb ends the transfer by its time-out, by AbortTransfers' cancel or by its end;
+    // like libusb's own synchronous transfer, this waits for that end whatever happens,
+    // since the transfer points at this frame.
+    while (iCompleted == 0) {
+        const int iResult = libusb_handle_events_completed(nullptr, &iCompleted);
+        if (iResult < 0 && iResult != LIBUSB_ERROR_INTERRUPTED)
+            libusb_cancel_transfer(pTransfer);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_transferLock);
+        m_pActiveTransfer = nullptr;
+    }
+    *piMoved = pTransfer->actual_length;
+    const int iResult = ResultOf(*pTransfer);
+    libusb_free_transfer(pTransfer);
+    return iResult;
+}
+
+int CComPortUsb::TakeContext()
+{
+    if (m_bHoldsContext)
+        return LIBUSB_SUCCESS;
+    const int iResult = libusb_init(nullptr);
+    m_bHoldsContext = iResult >= 0;
+    return iResult;
 }
 
 void CComPortUsb::GiveBackContext()

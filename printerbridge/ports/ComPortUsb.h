@@ -15,18 +15,24 @@
 // Open on a port without a device handle fail at once.
 //
 // Not thread-safe: one port must not be used by two calls at once. Different ports may be
-// used at the same time.
+// used at the same time. AbortTransfers may come from any thread: it cancels the bulk
+// transfer in flight, which libusb then ends at once, and no transfer or reconnect starts
+// after it.
 
 #include "ComPort.h"
+#include "WriteInPasses.h"
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string>
 
 struct libusb_device;
 struct libusb_device_descriptor;
 struct libusb_device_handle;
+struct libusb_transfer;
 
-class CComPortUsb : public CComPort
+class CComPortUsb : public CComPort, private WriteInPasses::Passes
 {
 public:
     // Size of the stored texts and of the device-path buffer of FindDevFromVComSN.
@@ -50,6 +56,7 @@ public:
     void SetTimeoutTX(int iMilliseconds) override;
     void SetTimeoutRX(int iMilliseconds) override;
     unsigned long GetTimeoutRX() override;
+    void AbortTransfers() override;
 
     // Releases interface 0 and closes the handle of a claimed port; leaves the context use.
     bool ClosePort();
@@ -82,7 +89,8 @@ private:
     // closed again.
     bool OpenAndReadSerial(libusb_device* pDevice, const libusb_device_descriptor& desc, const char* strCaller,
                            const char* strOpenFailure, std::string& strSerial);
-    bool TakeContext();
+    // Takes the port's use of the default context unless it holds one; libusb's result.
+    int TakeContext();
     void GiveBackContext();
     void FreeDeviceList();
     // Lets go of the device a new search replaces: a claimed one is closed like ClosePort.
@@ -91,6 +99,17 @@ private:
     bool TakeEndpoints(libusb_device* pDevice, const char* strCaller);
     bool DetachKernelDriver(const char* strCaller);
     bool StoreText(char (&strField)[TEXT_SIZE], const char* strText, const char* strCaller, const char* strWhat);
+    // libusb's text for its result code, taken as the system error text.
+    const char* TakeLibusbError(int iResult);
+    void NoteNoMatch();
+    // One bulk transfer, as libusb_bulk_transfer makes it, but one that AbortTransfers can
+    // cancel. Returns 0 or a libusb error code (also for a transfer AbortTransfers ended or
+    // kept from starting: the callers tell that case by m_bAborted).
+    int BulkTransfer(int iEndpoint, unsigned char* pData, int iLength, int* piMoved, unsigned int dwTimeoutMs);
+
+    // Write's passes: each a UsbWrite.
+    unsigned long WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr) override;
+    bool OnEmptyPass(unsigned long dwMoved, unsigned long dwErr, int iInRow) override;
 
     bool m_bOpened;
     char m_strProductId[TEXT_SIZE];
@@ -101,4 +120,8 @@ private:
     libusb_device** m_pDeviceList;
     libusb_device_handle* m_pDeviceHandle;
     bool m_bHoldsContext;
+    // The transfer in flight, which AbortTransfers cancels; both under m_transferLock.
+    std::mutex m_transferLock;
+    libusb_transfer* m_pActiveTransfer;
+    std::atomic<bool> m_bAborted;
 };

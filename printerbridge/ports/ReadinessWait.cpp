@@ -7,16 +7,22 @@
 
 namespace ReadinessWait
 {
-Readiness WaitFor(int iFd, short sEvents, int iTimeoutMs)
+Readiness WaitFor(int iFd, short sEvents, int iTimeoutMs, int iWakeFd)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(iTimeoutMs);
-    struct pollfd pfd {};
-    pfd.fd = iFd;
-    pfd.events = sEvents;
+    // poll() passes over entries whose descriptor is negative.
+    pollfd pfds[2]{};
+    pfds[0].fd = iWakeFd;
+    pfds[0].events = POLLIN;
+    pfds[1].fd = iFd;
+    pfds[1].events = sEvents;
+    const pollfd& pfd = pfds[1];
     int iLeftMs = iTimeoutMs;
     for (;;) {
-        int rc = poll(&pfd, 1, iLeftMs);
+        int rc = poll(pfds, 2, iLeftMs);
+        if (rc > 0 && pfds[0].revents != 0)
+            return Readiness::Woken;
         if (rc > 0) {
             if (pfd.revents & POLLNVAL)
                 return Readiness::NotReady;

@@ -20,10 +20,12 @@ enum class Readiness
     Ready,     // ready for the events asked for
     HungUp,    // the line reports a hang-up or an error (an unplugged adapter, a closed far end)
     NotReady,  // the time passed, or the wait itself failed
+    Woken,     // the wake-up descriptor became readable first
 };
 
 // Waits until the descriptor is ready for the events (POLLIN or POLLOUT) within iTimeoutMs
 // (0: test without waiting). A signal does not end the wait early: it resumes with the time
-// left.
-Readiness WaitFor(int iFd, short sEvents, int iTimeoutMs);
+// left. A readable iWakeFd (-1: none) ends the wait at once, also when iFd is -1 (a plain
+// pause that can be woken).
+Readiness WaitFor(int iFd, short sEvents, int iTimeoutMs, int iWakeFd = -1);
 }  // namespace ReadinessWait

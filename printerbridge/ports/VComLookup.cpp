@@ -16,90 +16,55 @@
 namespace
 {
 const char* const kName = "FindDevFromVComSN";
-using SysfsFiles::DriverName;
-using SysfsFiles::LastComponent;
-using SysfsFiles::ParseHexId;
-using SysfsFiles::ReadFirstLine;
-using SysfsFiles::SubDirectories;
 
-struct Identity
-{
-    bool bCandidate = false;
-    bool bComplete = false;
-};
+void Log(const std::string& strText) { CCLog::WriteLog(kName, strText.c_str()); }
 
-Identity CheckIdentity(const std::string& strDir, const std::string& strSerialNumber)
-{
-    Identity identity;
-    std::string strLine;
-    if (!ReadFirstLine(strDir + "/idVendor", strLine))
-        return identity;
-    const long lVid = ParseHexId(strLine);
-    CCLog::WriteLogP(kName, " lVid: %ld", lVid);
-    if (!ReadFirstLine(strDir + "/idProduct", strLine))
-        return identity;
-    const long lPid = ParseHexId(strLine);
-    CCLog::WriteLogP(kName, " lPid: %ld", lPid);
-    std::string strSerial;
-    if (!ReadFirstLine(strDir + "/serial", strSerial))
-        return identity;
-    CCLog::WriteLogP(kName, " sn: %s", strSerial.c_str());
-    if (!GenericFunctions::CaseInSensStringCompare(strSerial, strSerialNumber))
-        return identity;
-    identity.bCandidate = true;
-    identity.bComplete = lVid != 0 && lPid != 0 && !strSerial.empty();
-    return identity;
-}
-
-// Only the first interface bound to the driver is searched for the tty.
+// The tty below the first interface of the device that the driver is bound to; no other
+// interface is searched.
 bool SearchPort(const std::string& strDir, const std::string& strDriver, std::string& strDevPath)
 {
-    for (const std::string& strInterfacePath : SubDirectories(strDir)) {
-        const std::string strInterfaceDriver = DriverName(strInterfacePath);
-        if (strInterfaceDriver.empty())
-            continue;
-        CCLog::WriteLogP(kName, " drvname: %s", strInterfaceDriver.c_str());
-        if (!GenericFunctions::CaseInSensStringCompare(strInterfaceDriver, strDriver))
-            continue;
-
-        for (const std::string& strPortPath : SubDirectories(strInterfacePath)) {
-            CCLog::WriteLogP(kName, "intpath: %s", strPortPath.c_str());
-            // Endpoint and power directories may carry driver links too, but are no ttys.
-            if (strPortPath.find("/ep_") != std::string::npos || strPortPath.find("/power") != std::string::npos)
-                continue;
-            const std::string strPortDriver = DriverName(strPortPath);
-            if (strPortDriver.empty())
-                continue;
-            CCLog::WriteLogP(kName, " drvname: %s", strPortDriver.c_str());
-            if (GenericFunctions::CaseInSensStringCompare(strPortDriver, strDriver)) {
-                strDevPath = "/dev/" + LastComponent(strPortPath);
-                return true;
-            }
-        }
+    const std::string strInterfacePath = SysfsFiles::FirstInterfaceBoundTo(strDir, strDriver, Log);
+    if (strInterfacePath.empty())
         return false;
+    for (const std::string& strPortPath : SysfsFiles::SubDirectories(strInterfacePath)) {
+        Log("intpath: " + strPortPath);
+        // Endpoint and power directories may carry driver links too, but are no ttys.
+        if (strPortPath.find("/ep_") != std::string::npos || strPortPath.find("/power") != std::string::npos)
+            continue;
+        const std::string strPortDriver = SysfsFiles::DriverName(strPortPath);
+        if (strPortDriver.empty())
+            continue;
+        Log(" drvname: " + strPortDriver);
+        if (GenericFunctions::CaseInSensStringCompare(strPortDriver, strDriver)) {
+            strDevPath = "/dev/" + SysfsFiles::LastComponent(strPortPath);
+            return true;
+        }
     }
     return false;
+}
+
+// A device whose identity files all exist and whose serial is the wanted one.
+bool IsCandidate(const std::string& strDir, const std::string& strSerialNumber, SysfsFiles::UsbIdentity& identity)
+{
+    return SysfsFiles::ReadUsbIdentity(strDir, true, identity, Log) &&
+           GenericFunctions::CaseInSensStringCompare(identity.strSerial, strSerialNumber);
 }
 
 bool SearchDevice(const std::string& strDir, const std::string& strDriver, const std::string& strSerialNumber,
                   std::string& strDevPath)
 {
-    const Identity identity = CheckIdentity(strDir, strSerialNumber);
-    if (!identity.bCandidate)
+    SysfsFiles::UsbIdentity identity;
+    if (!IsCandidate(strDir, strSerialNumber, identity))
         return false;
-    if (identity.bComplete && SearchPort(strDir, strDriver, strDevPath))
+    if (identity.IsComplete() && SearchPort(strDir, strDriver, strDevPath))
         return true;
 
-    // Only the children of a root hub ("usb" and the bus number) pass the prefix test.
-    for (const std::string& strChildPath : SubDirectories(strDir)) {
-        CCLog::WriteLogP(kName, "dirpath: %s", strChildPath.c_str());
-        if (!SysfsFiles::IsRootHubChild(strChildPath))
-            continue;
-        const Identity child = CheckIdentity(strChildPath, strSerialNumber);
-        if (child.bCandidate && child.bComplete && SearchPort(strChildPath, strDriver, strDevPath))
-            return true;
-    }
-    return false;
+    // Only the children of a root hub ("usb" and the bus number) get this far.
+    return SysfsFiles::ForEachRootHubChild(
+        strDir, Log, [&](const std::string& strChild, const SysfsFiles::UsbIdentity& child) {
+            return GenericFunctions::CaseInSensStringCompare(child.strSerial, strSerialNumber) && child.IsComplete() &&
+                   SearchPort(strChild, strDriver, strDevPath);
+        });
 }
 }  // namespace
 
@@ -108,15 +73,13 @@ bool CComPortUsb::FindDevFromVComSN(const char* strVComModuleName, const char* s
 {
     if (strVComModuleName == nullptr || strUsbDevSN == nullptr)
         return false;
-    for (const std::string& strDevicePath : SubDirectories(SysfsFiles::USB_DEVICES_DIR)) {
-        CCLog::WriteLogP(kName, " dirpathhub: %s", strDevicePath.c_str());
-        std::string strFound;
-        if (SearchDevice(strDevicePath, strVComModuleName, strUsbDevSN, strFound)) {
-            const size_t len = std::min(strFound.size(), TEXT_SIZE - 1);
-            memcpy(strDevPath, strFound.data(), len);
-            strDevPath[len] = '\0';
-            return true;
-        }
-    }
-    return false;
+    std::string strFound;
+    if (!SysfsFiles::ForEachUsbDevice(Log, [&](const std::string& strDevice) {
+            return SearchDevice(strDevice, strVComModuleName, strUsbDevSN, strFound);
+        }))
+        return false;
+    const size_t len = std::min(strFound.size(), TEXT_SIZE - 1);
+    memcpy(strDevPath, strFound.data(), len);
+    strDevPath[len] = '\0';
+    return true;
 }

@@ -1,38 +1,18 @@
 #include "FntMngr.h"
 
 #include "CodePages.h"
-#include "Font10x24.h"
-#include "Font13x24.h"
-#include "Font18x24.h"
-#include "Font24x24.h"
+#include "FontGlyphTables.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace
 {
 constexpr int FONT_HEIGHT = 24;
-
-std::vector<unsigned char> LookUp(int iFontWidth, int iChar, uint32_t* pdwFlags)
-{
-    switch (iFontWidth)
-    {
-    case 10:
-        return CFont10x24::GetBuffer10x24(iChar, pdwFlags);
-    case 13:
-        return CFont13x24::GetBuffer13x24(iChar, pdwFlags);
-    case 18:
-        return CFont18x24::GetBuffer18x24(iChar, pdwFlags);
-    default:
-        return CFont24x24::GetBuffer24x24(iChar, pdwFlags);
-    }
-}
 }  // namespace
 
-bool CFntMngr::IsFontWidthSupported(int iFontWidth)
-{
-    return iFontWidth == 10 || iFontWidth == 13 || iFontWidth == 18 || iFontWidth == 24;
-}
+bool CFntMngr::IsFontWidthSupported(int iFontWidth) { return FontTableOfWidth(iFontWidth) != nullptr; }
 
 int CFntMngr::GetFontDrawBuffer(int iChar, int iCodePage, int iFontWidth, int iFontHeight, unsigned char* pOutput,
                                 _SWFONTINFO* pMetrics, _SWFONT_JUSTIFICATION eJustification)
@@ -44,12 +24,14 @@ int CFntMngr::GetFontDrawBuffer(int iChar, int iCodePage, int iFontWidth, int iF
     if (!IsFontWidthSupported(iFontWidth))
         return -4;
 
+    const GlyphTable& font = *FontTableOfWidth(iFontWidth);
+    // Asked only for the size, the record is not copied: CharAvailable asks so per character.
+    if (pOutput == nullptr)
+        return HasGlyph(font, iChar) ? static_cast<int>(font.nRecordSize) : -1;
     uint32_t dwFlags = 0;
-    std::vector<unsigned char> vecRecord = LookUp(iFontWidth, iChar, &dwFlags);
+    std::vector<unsigned char> vecRecord = LookupGlyph(font, iChar, &dwFlags);
     if (vecRecord.empty())
         return -1;
-    if (pOutput == nullptr)
-        return static_cast<int>(vecRecord.size());
     return WriteGlyphSequence(std::move(vecRecord), dwFlags, iFontWidth, pOutput, pMetrics, eJustification);
 }
 

@@ -14,8 +14,23 @@ constexpr int MARGIN_NOT_SET = _SWFONTINFO::MARGIN_NOT_SET;
 // Blank dot rows left between an attached mark and the ink of the cell under or over it.
 constexpr int ATTACH_GAP = 2;
 
+// The printer commands of the sequence (ESC/POS).
 constexpr unsigned char ESC = 0x1B;
+// ESC & y c1 c2, then per character x and its y * x column bytes: define user-defined
+// characters c1 to c2, y bytes to a column.
+constexpr unsigned char DEFINE_USER_CHARACTERS = '&';
+constexpr unsigned char BYTES_PER_COLUMN = 3;  // 24 dots
+// ESC % n: select (n = 1) or cancel (n = 0) the user-defined character set; only the
+// lowest bit of n counts, so the closing ESC % 0xAA leaves the set cancelled.
+constexpr unsigned char SELECT_USER_CHARACTERS = '%';
+constexpr unsigned char USER_CHARACTERS_ON = 1;
+constexpr unsigned char USER_CHARACTERS_OFF = 0;
+constexpr unsigned char SEQUENCE_END = 0xAA;
+// Back one cell, so that a combining mark is printed over the previous character.
 constexpr unsigned char BACKSPACE = 0x08;
+// The code under which the glyph is defined and printed.
+constexpr unsigned char WIDE_CHARACTER_CODE = 0x80;  // the 24-dot font
+constexpr unsigned char NARROW_CHARACTER_CODE = 0x41;
 
 struct Margins
 {
@@ -100,18 +115,18 @@ int WriteGlyphSequence(std::vector<unsigned char> vecRecord, uint32_t dwFlags, i
         m.B = std::min<int>(m.B, pMetrics->BottomMargin);
     }
 
-    const unsigned char c = iColumns == 24 ? 0x80 : 0x41;
+    const unsigned char c = iColumns == MAX_COLUMNS ? WIDE_CHARACTER_CODE : NARROW_CHARACTER_CODE;
     unsigned char* p = pOutput;
     const auto put = [&p](std::initializer_list<unsigned char> bytes) {
         for (unsigned char b : bytes)
             *p++ = b;
     };
-    put({ESC, '&', 3, c, c, static_cast<unsigned char>(iColumns)});
+    put({ESC, DEFINE_USER_CHARACTERS, BYTES_PER_COLUMN, c, c, static_cast<unsigned char>(iColumns)});
     p = std::copy(vecRecord.begin() + 4, vecRecord.end(), p);
-    put({ESC, '%', 1});
+    put({ESC, SELECT_USER_CHARACTERS, USER_CHARACTERS_ON});
     if (bCombining)
         put({BACKSPACE});
-    put({c, ESC, '%', 0, ESC, '%', 0xAA});
+    put({c, ESC, SELECT_USER_CHARACTERS, USER_CHARACTERS_OFF, ESC, SELECT_USER_CHARACTERS, SEQUENCE_END});
 
     if (pMetrics != nullptr)
     {

@@ -26,5 +26,7 @@ struct GlyphTable
 
 // The record of the code point as a new vector and its flags in *pdwFlags; an empty vector
 // and flags 0 when the table lacks it. Searches by bisection; nothing else is tried.
-std::vector<unsigned char> LookupGlyph(const GlyphTable& table, int32_t iCodePoint,
-                                       uint32_t* pdwFlags);
+std::vector<unsigned char> LookupGlyph(const GlyphTable& table, int32_t iCodePoint, uint32_t* pdwFlags);
+
+// Whether the table holds the code point, without copying its record.
+bool HasGlyph(const GlyphTable& table, int32_t iCodePoint);

@@ -12,6 +12,8 @@ struct CodePointRange
 };
 
 // Sorted and disjoint, both ends included.
+// A table, laid out by hand.
+// clang-format off
 constexpr CodePointRange kRightToLeft[] = {
     // Hebrew
     {0x05BE, 0x05BE}, {0x05C0, 0x05C0}, {0x05C3, 0x05C3}, {0x05C6, 0x05C6}, {0x05D0, 0x05EA}, {0x05F0, 0x05F4},
@@ -60,6 +62,7 @@ constexpr CodePointRange kRightToLeft[] = {
     // Inscriptional Pahlavi
     {0x10B60, 0x10B72}, {0x10B78, 0x10B7F},
 };
+// clang-format on
 
 bool IsRightToLeft(int32_t iCodePoint)
 {

@@ -3,7 +3,6 @@
 #include "CLog.h"
 #include "InUseMark.h"
 #include "ReachabilityProbe.h"
-#include "WriteInPasses.h"
 
 #include <ws2tcpip.h>
 
@@ -50,7 +49,8 @@ CComPortEth::CComPortEth()
       m_iPort(0),
       m_iSocket(INVALID_SOCKET),
       m_addrServer{},
-      m_hMutex(nullptr)
+      m_bAborted(false),
+      m_bStreamEnded(false)
 {
     m_lTimeoutTX = DEFAULT_TIMEOUT_TX_MS;
     // Each port starts Windows Sockets for itself; the count it adds is never given back,
@@ -111,11 +111,7 @@ unsigned long CComPortEth::Write(const unsigned char* pBuffer, unsigned long dwL
         CCLog::WriteLogP(kFunction, "End (%d,%d)", static_cast<int>(dwSent), static_cast<int>(*dwErr));
         return dwSent;
     }
-    const unsigned long dwSent = WriteInPasses(
-        pBuffer, dwLength, dwMaxPass, dwErr,
-        [this](const unsigned char* pPass, unsigned long dwCount, unsigned long* dwPassErr) {
-            return EthWrite(pPass, dwCount, dwPassErr);
-        });
+    const unsigned long dwSent = WriteInPasses::Write(*this, pBuffer, dwLength, dwMaxPass, dwErr);
     if (*dwErr != 0)
         CCLog::WriteLogP(kFunction, "End (%d,%d)", static_cast<int>(dwSent), static_cast<int>(*dwErr));
     else
@@ -123,11 +119,17 @@ unsigned long CComPortEth::Write(const unsigned char* pBuffer, unsigned long dwL
     return dwSent;
 }
 
+unsigned long CComPortEth::WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr)
+{
+    return EthWrite(pBytes, dwCount, dwErr);
+}
+
 unsigned long CComPortEth::Read(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
 {
     static const char* const kFunction = "CComPortEth::Read";
     CCLog::WriteLog(kFunction, "Begin");
     ClearLastError();
+    m_bStreamEnded = false;
     const unsigned long dwRead = EthRead(pBuffer, dwMaxCount, dwErr);
     CCLog::WriteLogP(kFunction, "End (%d,%d)", static_cast<int>(dwRead), static_cast<int>(*dwErr));
     return dwRead;
@@ -172,6 +174,29 @@ unsigned long CComPortEth::GetTimeoutRX()
     return static_cast<unsigned long>(m_lTimeoutRX);
 }
 
+void CComPortEth::AbortTransfers()
+{
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    m_bAborted = true;
+    if (m_iSocket != INVALID_SOCKET)
+        shutdown(m_iSocket, SD_BOTH);
+}
+
+bool CComPortEth::StreamEnded() { return m_bStreamEnded; }
+
+void CComPortEth::SetSocket(SOCKET s)
+{
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    m_iSocket = s;
+}
+
+void CComPortEth::DropConnection()
+{
+    const SOCKET s = m_iSocket;
+    SetSocket(INVALID_SOCKET);
+    closesocket(s);
+}
+
 bool CComPortEth::OpenPort()
 {
     static const char* const kFunction = "CComPortEth::OpenPort";
@@ -187,11 +212,22 @@ bool CComPortEth::OpenPort()
     }
 
     CCLog::WriteLog(kFunction, "Start connecting...");
-    m_iSocket = socket(AF_INET, SOCK_STREAM, 0);
-    if (m_iSocket == INVALID_SOCKET) {
+    const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s == INVALID_SOCKET) {
         DropInUseMark(m_hMutex, kFunction);
         CCLog::WriteLog(kFunction, "ETH Creation Socket error");
         return false;
+    }
+    {
+        // Under the lock that AbortTransfers takes: either it sees this socket and shuts it
+        // down, or this sees that it came first and connects nothing.
+        std::lock_guard<std::mutex> lock(m_socketLock);
+        if (m_bAborted) {
+            closesocket(s);
+            DropInUseMark(m_hMutex, kFunction);
+            return false;
+        }
+        m_iSocket = s;
     }
     // The connection itself takes a dotted IPv4 address only; a name gives an address that
     // cannot be reached, and the wait below runs out.
@@ -229,9 +265,10 @@ void CComPortEth::ClosePort()
 {
     static const char* const kFunction = "CComPortEth::ClosePort";
     CCLog::WriteLog(kFunction, "Begin");
-    if (closesocket(m_iSocket) == SOCKET_ERROR)
+    const SOCKET s = m_iSocket;
+    SetSocket(INVALID_SOCKET);
+    if (closesocket(s) == SOCKET_ERROR)
         CCLog::WriteLog(kFunction, "ETH Close Socket error");
-    m_iSocket = INVALID_SOCKET;
     DropInUseMark(m_hMutex, kFunction);
     Sleep(CLOSE_PAUSE_MS);
     CCLog::WriteLog(kFunction, "End");
@@ -283,6 +320,8 @@ unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long 
         CCLog::WriteLog(kFunction, "Buffer empty");
         return 0;
     }
+    if (m_bAborted)
+        return Fail(kFunction, TRANSFER_ABORTED, dwErr);
     if (!Reconnect(kFunction)) {
         *dwErr = 1;
         return 0;
@@ -292,6 +331,8 @@ unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long 
                            static_cast<int>(std::min<unsigned long>(dwCount, INT_MAX)), 0);
     const int iError = WSAGetLastError();
     CCLog::WriteLogP(kFunction, "send (%d,%d)", iError, iSent);
+    if (m_bAborted)
+        return Fail(kFunction, TRANSFER_ABORTED, dwErr);  // the shutdown ended the send
     return Moved(kFunction, iSent, iError, "Write Error", "Write Error (Generic)", dwErr);
 }
 
@@ -300,6 +341,8 @@ unsigned long CComPortEth::EthRead(unsigned char* pBuffer, unsigned long dwMaxCo
     static const char* const kFunction = "CComPortEth::EthRead";
     CCLog::WriteLog(kFunction, "Begin");
     *dwErr = 0;
+    if (m_bAborted)
+        return Fail(kFunction, TRANSFER_ABORTED, dwErr);
     if (!Reconnect(kFunction)) {
         *dwErr = 1;
         return 0;
@@ -307,6 +350,9 @@ unsigned long CComPortEth::EthRead(unsigned char* pBuffer, unsigned long dwMaxCo
     const DWORD dwStart = GetTickCount();
     int iPollError = 0;
     for (;;) {
+        // AbortTransfers is seen within one poll; the shutdown it makes also ends a receive.
+        if (m_bAborted)
+            return Fail(kFunction, TRANSFER_ABORTED, dwErr);
         if (IsReadable(m_iSocket, iPollError)) {
             CCLog::WriteLog(kFunction, "Rx data available... read it");
             ClearLastError();
@@ -315,8 +361,17 @@ unsigned long CComPortEth::EthRead(unsigned char* pBuffer, unsigned long dwMaxCo
                                    static_cast<int>(std::min<unsigned long>(dwMaxCount, INT_MAX)), 0);
             const int iError = WSAGetLastError();
             CCLog::WriteLogP(kFunction, "recv (%d,%d)", iError, iRead);
-            // 0: the printer closed the connection, which stays open on this side.
-            return Moved(kFunction, iRead, iError, "Read Error", "Read Error (Generic)", dwErr);
+            if (m_bAborted)
+                return Fail(kFunction, TRANSFER_ABORTED, dwErr);
+            const unsigned long dwRead =
+                Moved(kFunction, iRead, iError, "Read Error", "Read Error (Generic)", dwErr);
+            if (iRead == 0 && dwMaxCount > 0) {
+                // The printer closed the connection: every further receive would find
+                // nothing at once, and every send would go nowhere.
+                m_bStreamEnded = true;
+                DropConnection();
+            }
+            return dwRead;
         }
         if (iPollError == WSAECONNABORTED) {
             CCLog::WriteLog(kFunction, "WSAECONNABORTED : Close port");

@@ -10,13 +10,26 @@
 // other failure moves nothing and leaves the flag clear, with the reason in the last-error
 // text. A read that finds nothing within the receive time-out returns 0 with the flag clear.
 // Every close pauses 1500 ms after closing the socket, to let the printer take the last
-// bytes. Not thread-safe: one port must not be used by two calls at once.
+// bytes.
+//
+// A printer that closes the connection ends the Read at once: it returns 0 with "Read
+// Error" and the flag clear, StreamEnded says so, and the socket is closed without the
+// pause (the port keeps its mark), so that the next transfer connects again instead of
+// writing into a connection that nobody reads.
+//
+// Not thread-safe: one port must not be used by two calls at once. AbortTransfers may come
+// from any thread: it shuts the socket down and ends a read's wait within one poll, and no
+// new connection is made after it.
 
 #include "ComPort.h"
+#include "WindowsWritePasses.h"
 
 #include <winsock2.h>
 
-class CComPortEth : public CComPort
+#include <atomic>
+#include <mutex>
+
+class CComPortEth : public CComPort, private WindowsWritePasses
 {
 public:
     static constexpr size_t HOST_SIZE = 255;
@@ -37,6 +50,8 @@ public:
     void SetTimeoutTX(int iMilliseconds) override;
     void SetTimeoutRX(int iMilliseconds) override;
     unsigned long GetTimeoutRX() override;
+    void AbortTransfers() override;
+    bool StreamEnded() override;
 
 private:
     bool OpenPort();
@@ -55,11 +70,22 @@ private:
     // Closes the port after a send or receive failed with a time-out or a reset; true when
     // it did.
     bool CloseOnLostConnection(const char* strFunction, int iError);
+    // The socket changes only under m_socketLock, so that AbortTransfers never shuts down a
+    // socket that is closed already.
+    void SetSocket(SOCKET s);
+    // Closes the socket of a connection that the printer ended, without the pause of
+    // ClosePort and keeping the mark: the port stays this device's.
+    void DropConnection();
+
+    // Write's passes: each an EthWrite.
+    unsigned long WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr) override;
 
     DWORD m_lProbeTimeout;
     char m_strHost[HOST_SIZE];
     int m_iPort;
     SOCKET m_iSocket;
     sockaddr_in m_addrServer;
-    HANDLE m_hMutex;  // the in-use mark while connected
+    std::mutex m_socketLock;
+    std::atomic<bool> m_bAborted;
+    bool m_bStreamEnded;
 };

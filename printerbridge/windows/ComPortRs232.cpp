@@ -4,8 +4,7 @@
 #include "InUseMark.h"
 #include "SerialDcb.h"
 #include "SerialDeviceLink.h"
-#include "WriteInPasses.h"
-#include "ports/SerialPacketSize.h"
+#include "SerialPacketSize.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,19 +39,19 @@ CComPortRs232::CComPortRs232(const SerialPortSystem& system)
       m_iBaudrate(0),
       m_iFlowControl(0),
       m_bIsVirtualPort(0),
-      m_iComSettings(0),
-      m_hMutex(nullptr)
+      m_iComSettings(0)
 {
 }
 
 // A port name that, as "\\.\LinkToSerial<suffix>", would not fit the device path is
 // refused: cut, it would name another port.
-bool CComPortRs232::Init(const char* strPortName, int iBaudRate, int iFlowControl, short wVirtualPort, int iSettings)
+bool CComPortRs232::Init(const char* strPortName, int iBaudRate, int iFlowControl, VirtualPortFlag iVirtualPort,
+                         int iSettings)
 {
     ClearLastError();
     m_iBaudrate = iBaudRate;
     m_iFlowControl = iFlowControl;
-    m_bIsVirtualPort = static_cast<DWORD>(wVirtualPort);
+    m_bIsVirtualPort = static_cast<DWORD>(iVirtualPort);
     m_iComSettings = iSettings;
 
     bool bNt4OrEarlier = false;
@@ -102,10 +101,12 @@ unsigned long CComPortRs232::Write(const unsigned char* pBuffer, unsigned long d
         return WriteChunk(pBuffer, dwLength, dwErr);
     // A pass that fails ends the write with the count of the passes before it: those bytes
     // went out on the line.
-    return WriteInPasses(pBuffer, dwLength, dwMaxPass, dwErr,
-                         [this](const unsigned char* pPass, unsigned long dwCount, unsigned long* dwPassErr) {
-                             return WriteChunk(pPass, dwCount, dwPassErr);
-                         });
+    return WriteInPasses::Write(*this, pBuffer, dwLength, dwMaxPass, dwErr);
+}
+
+unsigned long CComPortRs232::WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr)
+{
+    return WriteChunk(pBytes, dwCount, dwErr);
 }
 
 unsigned long CComPortRs232::Read(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)

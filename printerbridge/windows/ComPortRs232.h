@@ -16,10 +16,11 @@
 
 #include "ComPort.h"
 #include "SerialPortSystem.h"
+#include "WindowsWritePasses.h"
 
 #include <windows.h>
 
-class CComPortRs232 : public CComPort
+class CComPortRs232 : public CComPort, private WindowsWritePasses
 {
 public:
     static constexpr size_t TEXT_SIZE = 255;
@@ -32,7 +33,8 @@ public:
     explicit CComPortRs232(const SerialPortSystem& system);
 
     using CComPort::Init;
-    bool Init(const char* strPortName, int iBaudRate, int iFlowControl, short wVirtualPort, int iSettings) override;
+    bool Init(const char* strPortName, int iBaudRate, int iFlowControl, VirtualPortFlag iVirtualPort,
+              int iSettings) override;
     bool Open() override;
     bool Close() override;
     unsigned long Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr) override;
@@ -54,6 +56,9 @@ private:
     // One WriteFile of the bytes; a failure raises the flag with "Write Error".
     unsigned long WriteChunk(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr);
 
+    // Write's passes: each a WriteChunk.
+    unsigned long WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr) override;
+
     const SerialPortSystem& m_system;
     char m_strDevicePath[TEXT_SIZE];
     char m_strPortName[TEXT_SIZE];
@@ -64,5 +69,4 @@ private:
     int m_iFlowControl;
     DWORD m_bIsVirtualPort;
     int m_iComSettings;
-    HANDLE m_hMutex;  // the in-use mark while open
 };

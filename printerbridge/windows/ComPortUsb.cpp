@@ -5,7 +5,6 @@
 #include "OverlappedTransfer.h"
 #include "PipeWaitOutcome.h"
 #include "UsbPrinterSearch.h"
-#include "WriteInPasses.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,8 +41,7 @@ CComPortUsb::CComPortUsb(const UsbPrinterInterfaces& interfaces)
       m_hWritePipe(INVALID_HANDLE_VALUE),
       m_hReadPipe(INVALID_HANDLE_VALUE),
       m_strWritePipePath{},
-      m_strReadPipePath{},
-      m_hMutex(nullptr)
+      m_strReadPipePath{}
 {
 }
 
@@ -84,10 +82,12 @@ unsigned long CComPortUsb::Write(const unsigned char* pBuffer, unsigned long dwL
         return PipeWrite(pBuffer, dwLength, dwErr);
     // A pass that raises the flag ends the write with the count of the passes before it:
     // those bytes reached the printer.
-    return WriteInPasses(pBuffer, dwLength, dwMaxPass, dwErr,
-                         [this](const unsigned char* pPass, unsigned long dwCount, unsigned long* dwPassErr) {
-                             return PipeWrite(pPass, dwCount, dwPassErr);
-                         });
+    return WriteInPasses::Write(*this, pBuffer, dwLength, dwMaxPass, dwErr);
+}
+
+unsigned long CComPortUsb::WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr)
+{
+    return PipeWrite(pBytes, dwCount, dwErr);
 }
 
 unsigned long CComPortUsb::Read(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)

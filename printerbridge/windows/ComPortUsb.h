@@ -18,10 +18,11 @@
 
 #include "ComPort.h"
 #include "UsbPrinterInterfaces.h"
+#include "WindowsWritePasses.h"
 
 #include <windows.h>
 
-class CComPortUsb : public CComPort
+class CComPortUsb : public CComPort, private WindowsWritePasses
 {
 public:
     static constexpr size_t TEXT_SIZE = 255;
@@ -57,6 +58,9 @@ private:
     // the port when the printer is gone.
     void TransferFailed(const char* strReason, bool bRaiseFlag, bool bClosePort, unsigned long* dwErr);
 
+    // Write's passes: each a PipeWrite.
+    unsigned long WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr) override;
+
     const UsbPrinterInterfaces& m_interfaces;
     char m_strDevicePath[TEXT_SIZE];
     char m_strSerialNumber[TEXT_SIZE];
@@ -64,5 +68,4 @@ private:
     HANDLE m_hReadPipe;
     char m_strWritePipePath[TEXT_SIZE];
     char m_strReadPipePath[TEXT_SIZE];
-    HANDLE m_hMutex;  // the in-use mark while the pipes are open
 };

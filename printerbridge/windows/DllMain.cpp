@@ -7,6 +7,9 @@
 
 #include <windows.h>
 
+// The loader finds the entry point by its name; nothing else calls it.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID);
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
 {
     if (dwReason == DLL_PROCESS_ATTACH)

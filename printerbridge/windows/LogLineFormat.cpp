@@ -1,5 +1,8 @@
 #include "LogLineFormat.h"
 
+#include "LogLine.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -8,8 +11,12 @@ namespace LogLineFormat
 void TimeStampedLine(char (&strLine)[BUFFER_SIZE], const SYSTEMTIME& time, const char* strFunction,
                      const char* strText)
 {
-    snprintf(strLine, sizeof strLine, "[%04d/%02d/%02d %02d:%02d:%02d:%04d][%s]%s", time.wYear, time.wMonth,
-             time.wDay, time.wHour, time.wMinute, time.wSecond, time.wMilliseconds, strFunction, strText);
+    const int n = snprintf(strLine, sizeof strLine, "[%04d/%02d/%02d %02d:%02d:%02d:%04d][", time.wYear, time.wMonth,
+                           time.wDay, time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);
+    size_t len = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof strLine - 1);
+    len = LogLine::AppendVisible(strLine, sizeof strLine, len, strFunction);
+    len = LogLine::AppendVisible(strLine, sizeof strLine, len, "]");
+    LogLine::AppendVisible(strLine, sizeof strLine, len, strText);
 }
 
 void DumpLine(char (&strLine)[BUFFER_SIZE], size_t dwOffset, const unsigned char* pBytes, size_t dwCount)

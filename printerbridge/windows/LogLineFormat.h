@@ -2,8 +2,11 @@
 // The Windows log's two kinds of line, built in the logger's 260-character buffers: the
 // time-stamped line "[YYYY/MM/DD hh:mm:ss:mmmm][function]text" (four digits for the
 // milliseconds, no line ending of its own) and the byte-dump line (ten tabs, then up to 16
-// bytes as hexadecimal cells and a character column, all upper-cased). A text too long for
-// the buffer is cut; nothing is written beyond it.
+// bytes as hexadecimal cells and a character column, all upper-cased). The function name
+// and the text often come from outside (host names, serial numbers, port names): their
+// control characters are written visibly (LogLine::AppendVisible), so that they cannot
+// start a line of their own. A text too long for the buffer is cut; nothing is written
+// beyond it.
 
 #include <windows.h>
 

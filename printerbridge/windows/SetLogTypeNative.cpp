@@ -6,12 +6,11 @@
 #include "JniSupport.h"
 #include "LogBanner.h"
 #include "LogSetup.h"
-
-#include <jni.h>
+#include "com_kv_services_nat_nativef.h"
 
 #include <string>
 
-extern "C" JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_SetLogType(JNIEnv* env, jobject, jint jLogType,
+extern "C" JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_SetLogType(JNIEnv* env, jclass, jint jLogType,
                                                                               jboolean jEnable, jstring jFolder)
 {
     static const char* const kNative = "Java_com_kv_services_nat_nativef_SetLogType";

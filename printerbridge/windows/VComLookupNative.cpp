@@ -7,13 +7,12 @@
 #include "JniSupport.h"
 #include "ModifiedUtf8.h"
 #include "VComLookup.h"
-
-#include <jni.h>
+#include "com_kv_services_nat_nativef.h"
 
 #include <sstream>
 #include <string>
 
-extern "C" JNIEXPORT jstring JNICALL Java_com_kv_services_nat_nativef_GetComPortFromUSBSN(JNIEnv* env, jobject,
+extern "C" JNIEXPORT jstring JNICALL Java_com_kv_services_nat_nativef_GetComPortFromUSBSN(JNIEnv* env, jclass,
                                                                                           jstring jSerial)
 {
     static const char* const kNative = "Java_com_kv_services_nat_nativef_GetComPortFromUSBSN";

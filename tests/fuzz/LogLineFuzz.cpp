@@ -43,10 +43,11 @@ size_t ReadBack(const std::string& strShown, size_t pos, const std::string& strT
     return pos;
 }
 
-void CheckLine(size_t dwCapacity, const std::string& strFunction, const std::string& strText, const timeval& tv)
+void CheckLine(size_t dwCapacity, const std::string& strFunction, const std::string& strText,
+               const LogLine::LogTime& time)
 {
     std::vector<char> buffer(dwCapacity + 1, '#');
-    const size_t len = LogLine::FormatLine(buffer.data(), dwCapacity, tv, strFunction.c_str(), strText.c_str());
+    const size_t len = LogLine::FormatLine(buffer.data(), dwCapacity, time, strFunction.c_str(), strText.c_str());
     FUZZ_CHECK(len + 1 <= dwCapacity && buffer[dwCapacity] == '#');
     FUZZ_CHECK(buffer[len] == '\0' && strlen(buffer.data()) == len);
     const std::string strLine(buffer.data(), len);
@@ -77,10 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string strFunction = nul == std::string::npos ? std::string("Fn") : strInput.substr(0, nul);
     std::string strText = nul == std::string::npos ? strInput : strInput.substr(nul + 1);
     strText = strText.substr(0, strText.find('\0'));
-    timeval tv{};
-    tv.tv_sec = static_cast<time_t>(size) * 86399;
-    tv.tv_usec = static_cast<suseconds_t>(size % 1000000);
+    // Any date the input's size gives, with fields of every width the stamp may print.
+    const int iSeed = static_cast<int>(size % 100000);
+    const LogLine::LogTime time{1970 + iSeed, 1 + iSeed % 12, 1 + iSeed % 31, iSeed % 24, iSeed % 60, iSeed % 60,
+                                iSeed % 1000};
     for (const size_t dwCapacity : {size_t{260}, size_t{1024}, 3 + size % 61})
-        CheckLine(dwCapacity, strFunction, strText, tv);
+        CheckLine(dwCapacity, strFunction, strText, time);
     return 0;
 }

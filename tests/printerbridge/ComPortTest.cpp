@@ -1,9 +1,15 @@
 #include "ComPort.h"
 
+#include "CLog.h"
+#include "LogTestSupport.h"
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace
 {
@@ -15,7 +21,32 @@ public:
     long TimeoutTX() const { return m_lTimeoutTX; }
     long TimeoutRX() const { return m_lTimeoutRX; }
     long MaxPacketSize() const { return m_lMaxPacketSize; }
+    const char* LastErrorBuffer() const { return m_strLastError; }
+    using CComPort::ClearLastError;
+    using CComPort::Fail;
+    using CComPort::FailLogging;
     using CComPort::SetLastError;
+    using CComPort::TakeOsError;
+    using CComPort::TakeSystemError;
+};
+
+// A transport's failure helpers, with the file log on.
+class PortFailureTest : public testing::Test
+{
+protected:
+    void SetUp() override { CCLog::SetLogEnable(2, true, m_dir.path().c_str()); }
+    void TearDown() override { CCLog::SetLogEnable(0, false, ""); }
+
+    // Lines after the set-up line, without their stamps.
+    std::vector<std::string> LogLines() const
+    {
+        std::vector<std::string> lines = WithoutStamps(SplitCrLf(ReadFile(m_dir / "data.log")));
+        lines.erase(lines.begin());
+        return lines;
+    }
+
+    TempDir m_dir;
+    BarePort m_port;
 };
 
 TEST(ComPort, NewPortHasItsTypeAndTheDefaults)
@@ -62,5 +93,56 @@ TEST(ComPort, LastErrorIsCutToItsBuffer)
     const std::string strLong(3000, 'e');
     port.SetLastError("%s", strLong.c_str());
     EXPECT_EQ(std::string(port.GetLastError()), strLong.substr(0, CComPort::LAST_ERROR_SIZE - 1));
+}
+TEST_F(PortFailureTest, FailLogsTheReasonKeepsItAndRaisesATransfersFlag)
+{
+    EXPECT_FALSE(m_port.Fail("Open", "Open ETH Device Error"));
+    EXPECT_STREQ(m_port.GetLastError(), "Open ETH Device Error");
+
+    unsigned long dwErr = 0;
+    EXPECT_FALSE(m_port.Fail("EthRead", "Read Error (Device Error)", &dwErr));
+    EXPECT_EQ(dwErr, 1u);
+    EXPECT_STREQ(m_port.GetLastError(), "Read Error (Device Error)");
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"[Open]Open ETH Device Error", "[EthRead]Read Error (Device Error)"}));
+}
+
+TEST_F(PortFailureTest, FailLoggingWritesItsOwnLineOrNone)
+{
+    unsigned long dwErr = 0;
+    m_port.FailLogging("ComWrite", "Write Error (DSR 0)", &dwErr, "DSR %d", 0);
+    EXPECT_STREQ(m_port.GetLastError(), "Write Error (DSR 0)");
+    EXPECT_EQ(dwErr, 1u);
+    m_port.FailLogging("ComRead", "Read select() timeout! No data read", nullptr, nullptr);
+    EXPECT_STREQ(m_port.GetLastError(), "Read select() timeout! No data read");
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"[ComWrite]DSR 0"});
+}
+
+// A reason formatted into the last-error text first is passed on as it stands.
+TEST_F(PortFailureTest, ReasonMayBeTheLastErrorTextItself)
+{
+    m_port.SetLastError("Couldn't find the device with SN=%s: %s", "A%sB", "Entity not found");
+    m_port.Fail("InitUSBSN", m_port.LastErrorBuffer());
+    EXPECT_STREQ(m_port.GetLastError(), "Couldn't find the device with SN=A%sB: Entity not found");
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"[InitUSBSN]Couldn't find the device with SN=A%sB: Entity not found"});
+}
+
+TEST_F(PortFailureTest, SystemErrorTextComesFromTheOsErrorOrALibraryAndIsClearedWithTheLastError)
+{
+    EXPECT_STREQ(m_port.GetSystemError(), "");
+    errno = ECONNREFUSED;
+    EXPECT_STREQ(m_port.TakeOsError(), "Connection refused");
+    EXPECT_STREQ(m_port.GetSystemError(), "Connection refused");
+    m_port.Fail("OpenPort", "Error in connection()");
+    EXPECT_STREQ(m_port.GetSystemError(), "Connection refused") << "a failure keeps the system's words";
+
+    m_port.TakeSystemError("Pipe error");
+    EXPECT_STREQ(m_port.GetSystemError(), "Pipe error");
+    m_port.ClearLastError();
+    EXPECT_STREQ(m_port.GetSystemError(), "");
+    EXPECT_STREQ(m_port.GetLastError(), "");
+
+    const std::string strLong(1000, 's');
+    m_port.TakeSystemError(strLong.c_str());
+    EXPECT_EQ(std::string(m_port.GetSystemError()), strLong.substr(0, CComPort::SYSTEM_ERROR_SIZE - 1));
 }
 }  // namespace

@@ -1,5 +1,6 @@
 #include "LogFileBatch.h"
 
+#include "LogFile.h"
 #include "LogLine.h"
 #include "TempDir.h"
 
@@ -65,22 +66,22 @@ struct BatchAgainstLines : testing::Test
 
     Outcome OneByOne(const std::vector<std::string>& lines)
     {
-        int iFile = LogLine::NO_FILE;
+        int iFile = LogFile::NO_FILE;
         for (const std::string& line : lines)
-            LogLine::AppendToFile(iFile, m_strLinePath.c_str(), line.c_str(), "cannot open", Video);
-        EXPECT_EQ(iFile, LogLine::NO_FILE);
+            LogFile::AppendToFile(iFile, m_strLinePath.c_str(), line.c_str(), "cannot open", Video);
+        EXPECT_EQ(iFile, LogFile::NO_FILE);
         return Take(m_strLinePath);
     }
 
     Outcome Batched(const std::vector<std::string>& lines)
     {
-        int iFile = LogLine::NO_FILE;
+        int iFile = LogFile::NO_FILE;
         {
             LogFileBatch batch(iFile, m_strBatchPath.c_str(), "cannot open", Video, m_buffer);
             for (const std::string& line : lines)
                 batch.Add(line.data(), line.size());
         }
-        EXPECT_EQ(iFile, LogLine::NO_FILE);
+        EXPECT_EQ(iFile, LogFile::NO_FILE);
         EXPECT_TRUE(m_buffer.bytes.empty() && m_buffer.lineEnds.empty());
         return Take(m_strBatchPath);
     }

@@ -1,7 +1,9 @@
+#include "LogFile.h"
 #include "LogLine.h"
 
 #include "LogTestSupport.h"
 #include "TempDir.h"
+#include "ports/LogClock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace
 {
@@ -17,24 +20,34 @@ namespace fs = std::filesystem;
 
 TEST(LogLineFormat, StampNameTextAndCrLf)
 {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    struct timeval tv {};
-    tv.tv_sec = 1797244259;  // 2026/12/14 10:30:59 UTC
-    tv.tv_usec = 7999;
+    const LogLine::LogTime time{2026, 12, 14, 10, 30, 59, 7};
     char buffer[1024];
-    const size_t len = LogLine::FormatLine(buffer, sizeof buffer, tv, "Fn", "text");
+    const size_t len = LogLine::FormatLine(buffer, sizeof buffer, time, "Fn", "text");
     EXPECT_STREQ(buffer, "[2026/12/14 10:30:59.007][Fn]text\r\n");
     EXPECT_EQ(len, strlen(buffer));
 }
 
+// The Linux clock: local time, and microseconds cut to milliseconds.
+TEST(LogLineClock, WallClockBecomesLocalTimeToTheMillisecond)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    timeval tv{};
+    tv.tv_sec = 1797244259;  // 2026/12/14 10:30:59 UTC
+    tv.tv_usec = 7999;
+    const LogLine::LogTime time = ToLogTime(tv);
+    EXPECT_EQ(std::vector<int>({time.iYear, time.iMonth, time.iDay, time.iHour, time.iMinute, time.iSecond,
+                                time.iMillisecond}),
+              std::vector<int>({2026, 12, 14, 10, 30, 59, 7}));
+}
+
 TEST(LogLineFormat, CutKeepsTheEndingInsideTheBuffer)
 {
-    struct timeval tv {};
+    const LogLine::LogTime time{};
     char buffer[64];
     memset(buffer, '#', sizeof buffer);
     const std::string strText(200, 't');
-    const size_t len = LogLine::FormatLine(buffer, 40, tv, "Fn", strText.c_str());
+    const size_t len = LogLine::FormatLine(buffer, 40, time, "Fn", strText.c_str());
     EXPECT_EQ(len, 39u);
     EXPECT_EQ(std::string(buffer + 37, 3), std::string("\r\n\0", 3));
     EXPECT_EQ(buffer[40], '#');
@@ -61,9 +74,9 @@ class LogLineVisible : public testing::TestWithParam<VisibleCase>
 
 TEST_P(LogLineVisible, ControlCharactersAreEscaped)
 {
-    const struct timeval tv {};
+    const LogLine::LogTime time{2026, 12, 14, 10, 30, 59, 7};
     char buffer[1024];
-    const size_t len = LogLine::FormatLine(buffer, sizeof buffer, tv, GetParam().strFunction.c_str(),
+    const size_t len = LogLine::FormatLine(buffer, sizeof buffer, time, GetParam().strFunction.c_str(),
                                            GetParam().strText.c_str());
     const std::string strLine(buffer, len);
     ASSERT_GE(strLine.size(), 2u);
@@ -86,12 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LogLineFormat, CutLeavesOutAnEscapeThatDoesNotFitWhole)
 {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    const struct timeval tv {};
+    const LogLine::LogTime time{1970, 1, 1, 0, 0, 0, 0};
     char buffer[64];
     // The stamp and "[Fn]ab" take 31 characters; the ending and NUL 3; 3 are left.
-    const size_t len = LogLine::FormatLine(buffer, 37, tv, "Fn", "ab\x1B");
+    const size_t len = LogLine::FormatLine(buffer, 37, time, "Fn", "ab\x1B");
     EXPECT_EQ(std::string(buffer, len), "[1970/01/01 00:00:00.000][Fn]ab\r\n");
 }
 
@@ -101,7 +112,7 @@ protected:
     static void Video(const char* strLine) { s_messages.push_back(strLine); }
 
     void SetUp() override { s_messages.clear(); }
-    void Append(const std::string& strLine) { LogLine::AppendToFile(m_iFile, m_strPath.c_str(), strLine.c_str(), "cannot open", Video); }
+    void Append(const std::string& strLine) { LogFile::AppendToFile(m_iFile, m_strPath.c_str(), strLine.c_str(), "cannot open", Video); }
     void PresetSize(uintmax_t size)
     {
         { std::ofstream touch(m_strPath); }
@@ -111,7 +122,7 @@ protected:
     static std::vector<std::string> s_messages;
     TempDir m_dir;
     std::string m_strPath = m_dir / "log.txt";
-    int m_iFile = LogLine::NO_FILE;
+    int m_iFile = LogFile::NO_FILE;
 };
 std::vector<std::string> AppendToFileTest::s_messages;
 
@@ -120,7 +131,7 @@ TEST_F(AppendToFileTest, AppendsAndClosesAfterEveryLine)
     Append("one\r\n");
     Append("two\r\n");
     EXPECT_EQ(ReadFile(m_strPath), "one\r\ntwo\r\n");
-    EXPECT_EQ(m_iFile, LogLine::NO_FILE);
+    EXPECT_EQ(m_iFile, LogFile::NO_FILE);
     EXPECT_TRUE(s_messages.empty());
 }
 
@@ -145,15 +156,15 @@ TEST_F(AppendToFileTest, UnopenablePathReportsAndLosesTheLine)
     fs::create_directory(m_strPath);
     Append("lost\r\n");
     EXPECT_EQ(s_messages, (std::vector<std::string>{"cannot open"}));
-    EXPECT_EQ(m_iFile, LogLine::NO_FILE);
+    EXPECT_EQ(m_iFile, LogFile::NO_FILE);
 }
 
 TEST_F(AppendToFileTest, ShortWriteReportsTheItemCountAndCloses)
 {
     m_iFile = open("/dev/full", O_WRONLY | O_APPEND);  // every write fails with ENOSPC
-    ASSERT_NE(m_iFile, LogLine::NO_FILE);
+    ASSERT_NE(m_iFile, LogFile::NO_FILE);
     Append("lost\r\n");
     EXPECT_EQ(s_messages, (std::vector<std::string>{"Error while writing to file: fwrite error (code = 0)"}));
-    EXPECT_EQ(m_iFile, LogLine::NO_FILE);
+    EXPECT_EQ(m_iFile, LogFile::NO_FILE);
 }
 }  // namespace

@@ -1,9 +1,10 @@
 // The byte dump writes each file once per dump; these tests hold what it leaves in the
 // files (and on the console) against the dump as it was written before, one printf-made
-// line at a time through LogLine::AppendToFile. Time stamps are the one difference
+// line at a time through LogFile::AppendToFile. Time stamps are the one difference
 // allowed: the dump reads the clock itself, so both sides' stamps are masked.
 
 #include "CLog.h"
+#include "LogFile.h"
 #include "LogLine.h"
 
 #include "TempDir.h"
@@ -48,15 +49,15 @@ std::string DumpOffset(int iOffset)
 void PerLineDump(unsigned long dwType, const std::string& strFolder, const std::vector<unsigned char>& bytes,
                  unsigned char direction)
 {
-    int iText = LogLine::NO_FILE;
-    int iHex = LogLine::NO_FILE;
+    int iText = LogFile::NO_FILE;
+    int iHex = LogFile::NO_FILE;
     const std::string strText = strFolder + "/data.log";
     const std::string strHex = strFolder + "/hexdata.log";
     const auto text = [&](const std::string& strLine) {
-        LogLine::WriteLine(dwType, iText, strText.c_str(), strLine.c_str(), kTextOpenError);
+        LogFile::WriteLine(dwType, iText, strText.c_str(), strLine.c_str(), kTextOpenError);
     };
     const auto hex = [&](const std::string& strLine) {
-        LogLine::AppendToFile(iHex, strHex.c_str(), strLine.c_str(), kHexOpenError, LogLine::WriteToConsole);
+        LogFile::AppendToFile(iHex, strHex.c_str(), strLine.c_str(), kHexOpenError, LogFile::WriteToConsole);
     };
     const int iCount = static_cast<int>(bytes.size());
     if (dwType == LogLine::TYPE_FILE && (direction == 1 || direction == 2)) {

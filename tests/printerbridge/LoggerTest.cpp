@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
+// The Linux logger builds texts and lines in buffers of this size.
+constexpr size_t kLineBufferSize = 1024;
+
 class LoggerTest : public testing::Test
 {
 protected:
@@ -191,7 +194,7 @@ TEST_F(LoggerTest, LongTextsAreCutAndTheLineStillEnds)
     const std::vector<std::string> lines = DataLines();
     ASSERT_EQ(lines.size(), 5u);
     for (int i = 1; i <= 3; ++i)
-        EXPECT_EQ(lines[i].size(), CCLog::BUFFER_SIZE - 3) << "line " << i;
+        EXPECT_EQ(lines[i].size(), kLineBufferSize - 3) << "line " << i;
     EXPECT_EQ(WithoutStamp(lines[4]), "[Caller]after");
 }
 

@@ -3,13 +3,13 @@
 #include "CLog.h"
 #include "FakeJni.h"
 #include "LogTestSupport.h"
+#include "LoadHooks.h"
 #include "PortTable.h"
 #include "ScriptedPort.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-extern "C" void printerbridge_load();
 
 namespace
 {
@@ -33,7 +33,7 @@ protected:
     {
         CCLog::SetLogEnable(0, false, "");
         for (int i = 0; i < PortTable::SLOT_COUNT; ++i)
-            delete PortTable::Unregister(i);
+            PortTable::Unregister(i);
     }
 
     jint Open(const std::shared_ptr<PortRecord>& pRecord, bool bInitOk = true, bool bOpenOk = true,
@@ -61,7 +61,7 @@ TEST_F(OpenPortTest, SuccessfulOpensGetConsecutiveIdentifiersAndReuseFreedOnes)
         records.push_back(std::make_shared<PortRecord>());
         EXPECT_EQ(Open(records.back()), i);
     }
-    delete PortTable::Unregister(1);
+    PortTable::Unregister(1);
     EXPECT_EQ(Open(std::make_shared<PortRecord>()), 1);
     EXPECT_EQ(Open(std::make_shared<PortRecord>()), 3);
     EXPECT_FALSE(m_jni.HasPendingException());
@@ -122,7 +122,7 @@ TEST_F(OpenPortTest, FullTableClosesAndDestroysTheNewPort)
         ASSERT_EQ(Open(std::make_shared<PortRecord>()), i);
     std::vector<CComPort*> before;
     for (int i = 0; i < PortTable::SLOT_COUNT; ++i)
-        before.push_back(PortTable::Lookup(i));
+        before.push_back(PortTable::Lookup(i).get());
 
     auto pRecord = std::make_shared<PortRecord>();
     EXPECT_EQ(Open(pRecord), 0);
@@ -131,7 +131,7 @@ TEST_F(OpenPortTest, FullTableClosesAndDestroysTheNewPort)
     EXPECT_EQ(pRecord->iCloseCalls, 1);
     EXPECT_TRUE(pRecord->bDestroyed);
     for (int i = 0; i < PortTable::SLOT_COUNT; ++i)
-        EXPECT_EQ(PortTable::Lookup(i), before[i]);
+        EXPECT_EQ(PortTable::Lookup(i).get(), before[i]);
 
     const std::vector<std::string> lines = LogLines();
     ASSERT_GE(lines.size(), 2u);

@@ -1,7 +1,7 @@
 #pragma once
 // A test-only transport for the transfer natives' own logic: each Read takes the next
 // scripted result (bytes, or a failure), Write can be told to move fewer bytes than given
-// without raising the flag, and the calls are counted.
+// and to raise the flag or leave a reason, each independently, and the calls are counted.
 
 #include "ComPort.h"
 
@@ -18,17 +18,21 @@ struct ReadStep
 class QueuedPort : public CComPort
 {
 public:
-    QueuedPort() : CComPort(PORT_TYPE_TCP) {}
+    explicit QueuedPort(PortType type = PORT_TYPE_TCP) : CComPort(type) {}
 
     bool Close() override
     {
         ++iCloseCalls;
         return true;
     }
-    unsigned long Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long*) override
+    unsigned long Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr) override
     {
         ClearLastError();
         strWritten.append(reinterpret_cast<const char*>(pBuffer), dwLength);
+        if (!strWriteError.empty())
+            SetLastError("%s", strWriteError.c_str());
+        if (bWriteRaisesFlag)
+            *dwErr = 1;
         return dwLength > dwWriteShortBy ? dwLength - dwWriteShortBy : 0;
     }
     // A read with nothing scripted returns 0 bytes without failure, as a closed TCP
@@ -58,6 +62,8 @@ public:
     std::deque<ReadStep> reads;
     unsigned long dwTimeoutRX = 1000;
     unsigned long dwWriteShortBy = 0;
+    bool bWriteRaisesFlag = false;
+    std::string strWriteError;
     std::string strWritten;
     int iReads = 0;
     int iCloseCalls = 0;

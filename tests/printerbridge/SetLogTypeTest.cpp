@@ -2,14 +2,13 @@
 #include "FakeJni.h"
 #include "LogTestSupport.h"
 #include "TempDir.h"
+#include "com_kv_services_nat_nativef.h"
 
 #include <gtest/gtest.h>
 #include <jni.h>
 
 #include <filesystem>
 
-extern "C" JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_SetLogType(JNIEnv*, jobject, jint, jboolean,
-                                                                              jstring);
 
 namespace
 {

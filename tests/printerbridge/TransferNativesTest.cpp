@@ -4,15 +4,14 @@
 #include "CLog.h"
 #include "FakeJni.h"
 #include "LogTestSupport.h"
+#include "LoadHooks.h"
 #include "PortTable.h"
 #include "QueuedPort.h"
 #include "TempDir.h"
+#include "com_kv_services_nat_nativef.h"
 
 #include <gtest/gtest.h>
 
-extern "C" void printerbridge_load();
-extern "C" jint JNICALL Java_com_kv_services_nat_nativef_WriteToDevice(JNIEnv*, jobject, jint, jbyteArray);
-extern "C" jintArray JNICALL Java_com_kv_services_nat_nativef_ReadFromDevice(JNIEnv*, jobject, jint, jint);
 
 namespace
 {
@@ -26,12 +25,13 @@ protected:
     {
         printerbridge_load();
         CCLog::SetLogEnable(2, true, m_dir.path().c_str());
-        m_iPortId = PortTable::Register(m_pPort);
+        std::unique_ptr<CComPort> pPort(m_pPort);
+        m_iPortId = PortTable::Register(pPort);
     }
     void TearDown() override
     {
         CCLog::SetLogEnable(0, false, "");
-        delete PortTable::Unregister(m_iPortId);
+        PortTable::Unregister(m_iPortId);
         EXPECT_EQ(m_jni.OutstandingArrayElements(), 0);
     }
 
@@ -48,7 +48,7 @@ protected:
 
     TempDir m_dir;
     FakeJni m_jni;
-    QueuedPort* m_pPort = new QueuedPort;
+    QueuedPort* m_pPort = new QueuedPort;  // the table owns it
     int m_iPortId = -1;
 };
 
@@ -63,7 +63,7 @@ TEST_F(TransferNativesTest, ShortWriteWithoutTheFlagThrowsWriteError2AndClosesTh
     EXPECT_EQ(m_jni.ExceptionClass(), "java/lang/Exception");
     EXPECT_EQ(m_jni.ExceptionMessage(), "");
     EXPECT_EQ(m_pPort->iCloseCalls, 1);
-    EXPECT_EQ(PortTable::Lookup(m_iPortId), m_pPort) << "the port stays registered until CloseDevice";
+    EXPECT_EQ(PortTable::Lookup(m_iPortId).get(), m_pPort) << "the port stays registered until CloseDevice";
 
     const std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 7u);

@@ -3,6 +3,8 @@
 #include "PortTable.h"
 #include "UmockdevText.h"
 #include "ports/UsbLogFixture.h"
+#include "com_kv_services_nat_nativef.h"
+#include "LoadHooks.h"
 
 #include <jni.h>
 
@@ -13,15 +15,6 @@ using usbtest::EmulatedUsbDevice;
 using usbtest::Usbfs;
 using usbtest::UsbTestbed;
 
-extern "C" {
-void printerbridge_load();
-JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenUSBPrinterFromSN(JNIEnv*, jobject, jstring);
-JNIEXPORT jstring JNICALL Java_com_kv_services_nat_nativef_GetComPortFromUSBSN(JNIEnv*, jobject, jstring);
-JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_WriteToDevice(JNIEnv*, jobject, jint, jbyteArray);
-JNIEXPORT jintArray JNICALL Java_com_kv_services_nat_nativef_ReadFromDevice(JNIEnv*, jobject, jint, jint);
-JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_SetTimeoutRX(JNIEnv*, jobject, jint, jint);
-JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_CloseDevice(JNIEnv*, jobject, jint);
-}
 
 namespace
 {
@@ -56,10 +49,8 @@ protected:
     void TearDown() override
     {
         for (int i = 0; i < PortTable::SLOT_COUNT; ++i) {
-            if (CComPort* pPort = PortTable::Unregister(i)) {
+            if (std::shared_ptr<CComPort> pPort = PortTable::Unregister(i))
                 pPort->Close();
-                delete pPort;
-            }
         }
         UsbLogFixture::TearDown();
     }
@@ -117,7 +108,7 @@ TEST_F(UsbNativesTest, OpensThePrinterByItsUpperCasedSerialAndHandsOutItsSlot)
     EXPECT_EQ(lines.back(), kOpen + "End");
 
     // The registered port is the printer's: bytes go out and its answer comes back.
-    CComPort* pPort = PortTable::Lookup(0);
+    CComPort* pPort = PortTable::Lookup(0).get();
     ASSERT_NE(pPort, nullptr);
     EXPECT_EQ(pPort->GetPortType(), PORT_TYPE_USB);
     const unsigned char job[] = {0x1B, 0x40, 'H', 'i', '\n'};
@@ -131,11 +122,11 @@ TEST_F(UsbNativesTest, OpensThePrinterByItsUpperCasedSerialAndHandsOutItsSlot)
     EXPECT_EQ(answer[1], 0x80);
 
     pPort->Close();
-    delete PortTable::Unregister(0);
+    PortTable::Unregister(0);
     EXPECT_FALSE(printer.IsClaimed(0));
     EXPECT_TRUE(UsbTestbed::WaitForLibusbEventThread());  // the second port still holds its use
     PortTable::Lookup(1)->Close();
-    delete PortTable::Unregister(1);
+    PortTable::Unregister(1);
     EXPECT_FALSE(UsbTestbed::LibusbEventThreadRunning());
 }
 

@@ -15,7 +15,7 @@ import charset  # noqa: E402
 import handdrawn  # noqa: E402
 import sheet  # noqa: E402
 import sources  # noqa: E402
-from emit import cpp_source  # noqa: E402
+from emit import index_source, narrow_table_source, wide_table_source  # noqa: E402
 from fit import fit  # noqa: E402
 from layout import JOINING_ROWS, draw, in_blocks, joining_sides, ARABIC_BLOCKS  # noqa: E402
 
@@ -25,6 +25,9 @@ TATWEEL = 0x0640
 
 def table_path(width):
     return os.path.join(REPO, 'printerbridge', 'text', 'Font%dx24Glyphs.cpp' % width)
+
+
+INDEX_PATH = os.path.join(REPO, 'printerbridge', 'text', 'NarrowFontIndex.h')
 
 
 def sheet_path(width):
@@ -67,6 +70,16 @@ def build_font(fonts, art, width):
     return records
 
 
+def narrow_index(fonts_records):
+    """The (code point, flags) list that the narrow fonts share; they must agree on it."""
+    indexes = {width: [(cp, flags) for cp, flags, _, _ in fonts_records[width]]
+               for width in charset.NARROW_WIDTHS}
+    first = indexes[charset.NARROW_WIDTHS[0]]
+    if any(other != first for other in indexes.values()):
+        raise SystemExit('fontgen: the narrow fonts must hold the same code points with the same flags')
+    return first
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument('--check', action='store_true',
@@ -80,26 +93,36 @@ def main():
     if sorted(art) != charset.PRIVATE_USE:
         raise SystemExit('fontgen: private_use.txt must draw exactly the private-use glyphs')
 
-    differ = []
+    fonts_records = {width: build_font(fonts, art, width) for width in WIDTHS}
+    index = narrow_index(fonts_records)
+    outputs = [(INDEX_PATH, index_source(index))]
     for width in WIDTHS:
-        records = build_font(fonts, art, width)
-        text = cpp_source(width, [(cp, flags, record) for cp, flags, record, _ in records])
-        path = table_path(width)
-        if args.check:
+        records = [(cp, flags, record) for cp, flags, record, _ in fonts_records[width]]
+        source = wide_table_source if width == charset.WIDE_WIDTH else narrow_table_source
+        outputs.append((table_path(width), source(width, records)))
+
+    if args.check:
+        differ = []
+        for path, text in outputs:
+            if not os.path.exists(path):
+                differ.append(path)
+                continue
             with open(path, encoding='utf-8') as f:
                 if f.read() != text:
                     differ.append(path)
-            continue
+        if differ:
+            raise SystemExit('fontgen: differs from the committed tables: ' + ', '.join(differ))
+        print('the committed tables are reproduced byte for byte')
+        return
+
+    for path, text in outputs:
         with open(path, 'w', encoding='utf-8') as f:
             f.write(text)
+        print('wrote %s' % os.path.relpath(path, REPO))
+    for width in WIDTHS:
         os.makedirs(os.path.dirname(sheet_path(width)), exist_ok=True)
-        sheet.write(sheet_path(width), width, [(cp, cell) for cp, _, _, cell in records])
-        print('wrote %s (%d glyphs) and its contact sheet' % (os.path.relpath(path, REPO),
-                                                               len(records)))
-    if differ:
-        raise SystemExit('fontgen: differs from the committed tables: ' + ', '.join(differ))
-    if args.check:
-        print('the committed tables are reproduced byte for byte')
+        sheet.write(sheet_path(width), width, [(cp, cell) for cp, _, _, cell in fonts_records[width]])
+        print('wrote the contact sheet of the %d-dot font (%d glyphs)' % (width, len(fonts_records[width])))
 
 
 if __name__ == '__main__':

@@ -325,8 +325,19 @@ TEST_F(EthSearch, PortTakenFindsNothingAndSendsNothing)
     ASSERT_EQ(0, bind(holder, reinterpret_cast<const sockaddr*>(&local), sizeof local));
     EXPECT_TRUE(Search(30).empty());
     EXPECT_EQ(0u, dwCount);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(lan.Queries().empty());
+    // A marker sent after the search takes the same way out: once it has arrived, any
+    // query the search had sent would have arrived too.
+    const std::string strMarker = "marker after the search";
+    sockaddr_in printer{};
+    printer.sin_family = AF_INET;
+    printer.sin_port = htons(15000);
+    inet_pton(AF_INET, Printer(0).c_str(), &printer.sin_addr);
+    ASSERT_EQ(static_cast<ssize_t>(strMarker.size()),
+              sendto(holder, strMarker.data(), strMarker.size(), 0, reinterpret_cast<const sockaddr*>(&printer),
+                     sizeof printer));
+    const std::vector<HeardQuery> heard = lan.QueriesUntil(strMarker);
+    ASSERT_EQ(1u, heard.size());
+    EXPECT_EQ(strMarker, heard[0].strPayload);
     close(holder);
 }
 

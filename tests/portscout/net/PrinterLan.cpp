@@ -151,6 +151,16 @@ std::vector<HeardQuery> PrinterLan::QueriesOnceThereAre(size_t n) const
     return Queries();
 }
 
+std::vector<HeardQuery> PrinterLan::QueriesUntil(const std::string& strMarker) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_heard.wait_for(lock, std::chrono::seconds(2), [&] {
+        return std::any_of(m_queries.begin(), m_queries.end(),
+                           [&](const HeardQuery& heard) { return heard.strPayload == strMarker; });
+    });
+    return m_queries;
+}
+
 void PrinterLan::Run(int iReadyPipe)
 {
     char cOk = 0;
@@ -223,6 +233,7 @@ void PrinterLan::Answer(int s)
             std::lock_guard<std::mutex> lock(m_mutex);
             m_queries.push_back(heard);
         }
+        m_heard.notify_all();
         if (heard.strPayload != QUERY)
             continue;
         for (size_t i = 0; i < m_printers.size(); ++i) {

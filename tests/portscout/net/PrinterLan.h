@@ -64,6 +64,10 @@ public:
     std::vector<HeardQuery> QueriesOnceThereAre(size_t n) const;
     // Every answer sent so far, flooded ones left out, in the order they went out.
     std::vector<SentAnswer> AnswersSent() const;
+    // The datagrams heard up to the first whose payload is strMarker, which the caller sends
+    // after whatever it wants to know about: waits for the marker (2 s at most), so that a
+    // datagram sent before it over the link has been heard too.
+    std::vector<HeardQuery> QueriesUntil(const std::string& strMarker) const;
     // Flooding printers fall silent.
     void StopFlood() { m_bFloodStopped = true; }
 
@@ -84,6 +88,7 @@ private:
     std::vector<EmulatedPrinter> m_printers;
     std::vector<size_t> m_answered;  // queries each printer has answered
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_heard;
     std::vector<HeardQuery> m_queries;
     std::vector<SentAnswer> m_sent;
     std::vector<DelayedAnswer> m_delayed;  // in the order they fall due

@@ -1,18 +1,21 @@
 #include "FakeJni.h"
 #include "LoopbackServer.h"
+#include "com_kv_services_nat_nativef.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace
 {
-using OpenEthernetFn = jint(JNICALL*)(JNIEnv*, jobject, jstring, jint);
-using WriteFn = jint(JNICALL*)(JNIEnv*, jobject, jint, jbyteArray);
-using ReadFn = jintArray(JNICALL*)(JNIEnv*, jobject, jint, jint);
-using CloseFn = void(JNICALL*)(JNIEnv*, jobject, jint);
+// The natives as the library exports them, typed by the declarations javac -h writes.
+using OpenEthernetFn = decltype(&Java_com_kv_services_nat_nativef_OpenETHERNETDevice);
+using WriteFn = decltype(&Java_com_kv_services_nat_nativef_WriteToDevice);
+using ReadFn = decltype(&Java_com_kv_services_nat_nativef_ReadFromDevice);
+using CloseFn = decltype(&Java_com_kv_services_nat_nativef_CloseDevice);
 
 // Loaded as the JVM loads a JNI library: every symbol bound at once, nothing made global.
 class SharedLibraryTest : public ::testing::Test
@@ -55,6 +58,8 @@ TEST_F(SharedLibraryTest, CarriesEveryByteValueBothWaysOverTcp)
     auto close = Native<CloseFn>("Java_com_kv_services_nat_nativef_CloseDevice");
     ASSERT_FALSE(HasFailure());
 
+    // Closing is not what this test is about: the TCP port's pause is shortened.
+    setenv("PRINTERBRIDGE_TCP_CLOSE_PAUSE_MS", "50", 1);
     LoopbackServer printer;
     FakeJni jni;
     const jint jPortId = open(jni.env(), nullptr, jni.NewString("127.0.0.1"), printer.Port());

@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <ostream>
+#include <string>
 #include <thread>
 
 namespace
@@ -22,12 +24,24 @@ long long MillisecondsSince(Clock::time_point start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+// The close pause of the ports these tests make; CloseWaitsTwoSecondsAndTheNextTransfer-
+// ConnectsAgain and the JVM's WriteToDeviceTest prove the real one.
+constexpr long long kClosePauseMs = 50;
+
 // The transport against a printer on 127.0.0.1, with the file log on.
 class ComPortEthTest : public testing::Test
 {
 protected:
-    void SetUp() override { CCLog::SetLogEnable(2, true, m_dir.path().c_str()); }
-    void TearDown() override { CCLog::SetLogEnable(0, false, ""); }
+    void SetUp() override
+    {
+        setenv(CComPortEth::CLOSE_WAIT_VARIABLE, std::to_string(kClosePauseMs).c_str(), 1);
+        CCLog::SetLogEnable(2, true, m_dir.path().c_str());
+    }
+    void TearDown() override
+    {
+        CCLog::SetLogEnable(0, false, "");
+        unsetenv(CComPortEth::CLOSE_WAIT_VARIABLE);
+    }
 
     // Texts logged under one function name.
     std::vector<std::string> LogOf(const std::string& strFunction) const
@@ -62,11 +76,14 @@ TEST_F(ComPortEthTest, NewPortIsTcpWithDefaultTimeOuts)
     EXPECT_STREQ(port.GetLastError(), "");
 }
 
-TEST_F(ComPortEthTest, NegativeTimeOutsAreStoredAsNoLimit)
+// As the USB and serial ports do: the read native's time-out test never ends the loop.
+TEST_F(ComPortEthTest, NegativeTimeOutsReadBackAsTheLargestValue)
 {
     CComPortEth port;
     port.SetTimeoutRX(-1);
-    EXPECT_EQ(port.GetTimeoutRX(), 0u);
+    EXPECT_EQ(port.GetTimeoutRX(), ULONG_MAX);
+    port.SetTimeoutRX(-2);
+    EXPECT_EQ(port.GetTimeoutRX(), ULONG_MAX - 1);
     port.SetTimeoutRX(INT_MAX);
     EXPECT_EQ(port.GetTimeoutRX(), static_cast<unsigned long>(INT_MAX));
 }
@@ -141,16 +158,50 @@ TEST_F(ComPortEthTest, NegativeReceiveTimeOutWaitsWithoutLimit)
     close(fd);
 }
 
-TEST_F(ComPortEthTest, ReadAfterThePrinterClosedReturnsNothingWithoutFailure)
+TEST_F(ComPortEthTest, ReadAfterThePrinterClosedEndsTheStreamAndTheNextReadConnectsAgain)
 {
     CComPortEth port;
     close(Connect(port));
-    for (int i = 0; i < 2; ++i) {
-        unsigned char answer[16];
-        unsigned long dwErr = 0;
-        EXPECT_EQ(port.Read(answer, sizeof answer, &dwErr), 0u);
-        EXPECT_EQ(dwErr, 0u);
-    }
+    unsigned char answer[16];
+    unsigned long dwErr = 0;
+    EXPECT_EQ(port.Read(answer, sizeof answer, &dwErr), 0u);
+    EXPECT_EQ(dwErr, 0u);
+    EXPECT_TRUE(port.StreamEnded());
+    EXPECT_EQ(LogOf("EthRead"), std::vector<std::string>{"Read End: the printer closed the connection"});
+
+    // The closed connection is gone: the next transfer makes a new one.
+    std::thread printer([this] {
+        const int fd = m_printer.Accept();
+        LoopbackServer::Send(fd, "ok");
+        close(fd);
+    });
+    EXPECT_EQ(port.Read(answer, sizeof answer, &dwErr), 2u);
+    EXPECT_EQ(dwErr, 0u);
+    EXPECT_FALSE(port.StreamEnded());
+    printer.join();
+}
+
+TEST_F(ComPortEthTest, AbortEndsAReceiveWithoutLimitAndEveryLaterTransfer)
+{
+    CComPortEth port;
+    port.SetTimeoutRX(0);  // no limit: only the abort can end the receive
+    const int fd = Connect(port);
+    unsigned char answer[16];
+    unsigned long dwErr = 0;
+    std::thread reader([&] { EXPECT_EQ(port.Read(answer, sizeof answer, &dwErr), 0u); });
+    // Whether the receive has begun or not, it must end.
+    port.AbortTransfers();
+    reader.join();
+    EXPECT_EQ(dwErr, 1u);
+    EXPECT_STREQ(port.GetLastError(), CComPort::TRANSFER_ABORTED);
+
+    port.Close();
+    close(fd);
+    dwErr = 0;
+    EXPECT_EQ(port.Write(answer, 4, &dwErr), 0u);
+    EXPECT_EQ(dwErr, 1u);
+    EXPECT_STREQ(port.GetLastError(), CComPort::TRANSFER_ABORTED);
+    EXPECT_EQ(m_printer.Accept(0), -1) << "an aborted port connects no more";
 }
 
 TEST_F(ComPortEthTest, WriteOverAResetConnectionFailsThreePassesWithoutASignal)
@@ -164,6 +215,9 @@ TEST_F(ComPortEthTest, WriteOverAResetConnectionFailsThreePassesWithoutASignal)
     EXPECT_EQ(port.Write(data, sizeof data, &dwErr), 0u);
     EXPECT_EQ(dwErr, 1u);
     EXPECT_STREQ(port.GetLastError(), "Write Error---> error while writing to device");
+    EXPECT_TRUE(std::string(port.GetSystemError()) == "Broken pipe" ||
+                std::string(port.GetSystemError()) == "Connection reset by peer")
+        << port.GetSystemError();
     const std::string strFailed = "Write Error. Written 0 additional bytes. (dwErr = 1)";
     const std::string strPass = "Bytes written in the last pass 0, for a total of 0/8";
     EXPECT_EQ(LogOf("Write"), (std::vector<std::string>{strFailed, strPass, strFailed, strPass, strFailed,
@@ -193,6 +247,7 @@ TEST_F(ComPortEthTest, OnlyTheLowSixteenBitsOfTheTcpPortCount)
 
 TEST_F(ComPortEthTest, CloseWaitsTwoSecondsAndTheNextTransferConnectsAgain)
 {
+    unsetenv(CComPortEth::CLOSE_WAIT_VARIABLE);
     CComPortEth port;
     const int fd = Connect(port);
     port.SetTimeoutRX(150);
@@ -225,7 +280,7 @@ TEST_F(ComPortEthTest, CloseWithoutAConnectionWaitsTooAndCanBeRepeated)
     const Clock::time_point start = Clock::now();
     EXPECT_TRUE(port.Close());
     EXPECT_TRUE(port.Close());
-    EXPECT_GE(MillisecondsSince(start), 4000);
+    EXPECT_GE(MillisecondsSince(start), 2 * kClosePauseMs);
 }
 
 TEST_F(ComPortEthTest, RefusedConnectionFailsOpenAfterTheCloseWait)
@@ -234,8 +289,9 @@ TEST_F(ComPortEthTest, RefusedConnectionFailsOpenAfterTheCloseWait)
     ASSERT_TRUE(port.Init("127.0.0.1", UnusedLoopbackPort()));
     const Clock::time_point start = Clock::now();
     EXPECT_FALSE(port.Open());
-    EXPECT_GE(MillisecondsSince(start), 2000);
+    EXPECT_GE(MillisecondsSince(start), kClosePauseMs);
     EXPECT_STREQ(port.GetLastError(), "Open ETH Device Error");
+    EXPECT_STREQ(port.GetSystemError(), "Connection refused");
     EXPECT_EQ(LogOf("OpenPort"), std::vector<std::string>{"Error in connection()"});
     EXPECT_EQ(LogOf("Open"), std::vector<std::string>{"Open ETH Device Error"});
 }
@@ -267,7 +323,7 @@ struct UnreachableCase
     std::vector<std::string> setup;
     const char* strHost;
     const char* strReason;
-    long long llMinMs;  // the failing step's wait plus the 2 s of Close
+    long long llMinMs;  // the failing step's own wait; Close's pause comes on top
 };
 
 void PrintTo(const UnreachableCase& c, std::ostream* os) { *os << c.strName; }
@@ -288,8 +344,8 @@ TEST_P(ComPortEthUnreachableTest, OpenFailsWithTheStepThatFailed)
             const Clock::time_point start = Clock::now();
             EXPECT_FALSE(port.Open());
             const long long llMs = MillisecondsSince(start);
-            EXPECT_GE(llMs, c.llMinMs);
-            EXPECT_LT(llMs, c.llMinMs + 5000);
+            EXPECT_GE(llMs, c.llMinMs + kClosePauseMs);
+            EXPECT_LT(llMs, c.llMinMs + kClosePauseMs + 5000);
             EXPECT_STREQ(port.GetLastError(), "Open ETH Device Error");
             EXPECT_EQ(LogOf("OpenPort"), std::vector<std::string>{c.strReason});
         },
@@ -311,8 +367,8 @@ const std::vector<std::string> kSilentNeighbour = {
 
 INSTANTIATE_TEST_SUITE_P(
     PrivateNetwork, ComPortEthUnreachableTest,
-    testing::Values(UnreachableCase{"SilentHost", kSilentNeighbour, "10.8.0.2", "Timeout or error()", 7000},
-                    UnreachableCase{"NoRoute", {"ip link set lo up"}, "10.8.0.2", "Error to connect socket", 2000},
-                    UnreachableCase{"UnknownName", {}, "NO-SUCH-PRINTER.INVALID", "Wrong hostname", 2000}),
+    testing::Values(UnreachableCase{"SilentHost", kSilentNeighbour, "10.8.0.2", "Timeout or error()", 5000},
+                    UnreachableCase{"NoRoute", {"ip link set lo up"}, "10.8.0.2", "Error to connect socket", 0},
+                    UnreachableCase{"UnknownName", {}, "NO-SUCH-PRINTER.INVALID", "Wrong hostname", 0}),
     [](const testing::TestParamInfo<UnreachableCase>& info) { return std::string(info.param.strName); });
 }  // namespace

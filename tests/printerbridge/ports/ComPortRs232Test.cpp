@@ -8,7 +8,8 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
-#include <regex>
+#include <functional>
+#include <future>
 
 namespace
 {
@@ -57,7 +58,7 @@ protected:
 
     static struct termios LineSettings(const EmulatedSerialPort& line)
     {
-        struct termios tio {};
+        termios tio{};
         EXPECT_EQ(tcgetattr(line.LineFd(), &tio), 0);
         return tio;
     }
@@ -254,11 +255,15 @@ TEST_F(ComPortRs232Test, WriteOf1000BytesAt9600GoesInPassesOf480_480_40)
 
 TEST_F(ComPortRs232Test, CtsAbsentForTheWholeTimeoutFailsThreePassesThenGivesUp)
 {
+    // T / 50 tries of CTS per pass: 4 at this time-out (20 at the default of 1000 ms).
+    constexpr int kTimeoutMs = 200;
+    constexpr int kCtsTries = kTimeoutMs / CComPortRs232::CTS_POLL_MS;
     auto pPort = OpenPort("COM1", 9600);
+    pPort->SetTimeoutTX(kTimeoutMs);
     m_ttyS0.SetModemLines(TIOCM_DSR);
     const Clock::time_point start = Clock::now();
     const Transfer t = Write(*pPort, Pattern(10));
-    EXPECT_GE(MsSince(start), 3 * 20 * CComPortRs232::CTS_POLL_MS);
+    EXPECT_GE(MsSince(start), 3 * kCtsTries * CComPortRs232::CTS_POLL_MS);
     EXPECT_EQ(t.dwCount, 0u);
     EXPECT_EQ(t.dwErr, 1u);
     EXPECT_STREQ(pPort->GetLastError(), "Write Error---> error while writing to device");
@@ -267,21 +272,80 @@ TEST_F(ComPortRs232Test, CtsAbsentForTheWholeTimeoutFailsThreePassesThenGivesUp)
     std::vector<std::string> expected;
     for (int iPass = 0; iPass < 3; ++iPass) {
         expected.push_back("[ComWrite]DSR 1");
-        expected.insert(expected.end(), 20, "[ComWrite]Waiting CTS...");
+        expected.insert(expected.end(), kCtsTries, "[ComWrite]Waiting CTS...");
         expected.push_back("[ComWrite]Write / Timeout Error (CTS 0)");
-        expected.push_back("Write Error. Written 0 additional bytes.");
+        // No system call failed, so the line names no system error.
+        expected.push_back("[Write]Write Error. Written 0 additional bytes. Error:  (dwErr = 1)");
         if (iPass < 2)
             expected.push_back("[Write]Bytes written in the last pass 0, for a total of 0/10");
     }
     expected.push_back("[Write]There have been 3 consecutive write errors, exiting");
-    // The failure line carries the system's text for whatever errno holds; only its frame is pinned.
-    static const std::regex failedPass(R"(\[Write\]Write Error\. Written 0 additional bytes\. Error: .* \(dwErr = 1\))");
-    std::vector<std::string> lines = LogLines();
-    for (std::string& line : lines)
-        if (std::regex_match(line, failedPass))
-            line = "Write Error. Written 0 additional bytes.";
-    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(LogLines(), expected);
     pPort->Close();
+}
+
+// With RTS/CTS flow control and CTS held low the UART keeps the bytes, and an unbounded
+// drain kept the Java thread for good.
+TEST_F(ComPortRs232Test, LineThatDoesNotDrainFailsTheWriteAfterItsBound)
+{
+    auto pPort = OpenPort("COM1", 9600, 1, 0, CComPortRs232::SETTINGS_NO_DSR_CHECK);
+    pPort->SetTimeoutTX(100);
+    m_ttyS0.SetQueuedOutput(96);  // 100 ms of bytes at 9600 baud that never leave
+    const Transfer t = Write(*pPort, Pattern(10));
+    EXPECT_EQ(t.dwCount, 0u);
+    EXPECT_EQ(t.dwErr, 1u);
+    const std::string strHeld = "Write Error---> the line did not drain in time (CTS held low?)";
+    EXPECT_EQ(pPort->GetLastError(), strHeld);
+    EXPECT_EQ(CountLogLines("[ComWrite]" + strHeld), 1u) << "a held line ends the write at its first pass";
+    EXPECT_GE(m_ttyS0.OutputQueueQueryCount(), 2) << "the queue was watched until the bound";
+
+    // The line drains again: the next write goes through.
+    m_ttyS0.SetQueuedOutput(-1);
+    EXPECT_EQ(Write(*pPort, Pattern(10)).dwErr, 0u);
+    pPort->Close();
+}
+
+// CloseDevice aborts what another thread waits for on the port: each wait ends at once,
+// however long its own time-out, and the port takes no transfer after it.
+TEST_F(ComPortRs232Test, AbortEndsEveryWaitOfTheLineAtOnce)
+{
+    struct AbortCase
+    {
+        const char* strWait;
+        bool bRead;
+        std::function<void(EmulatedSerialPort&, CComPortRs232&)> fnHold;
+    };
+    const AbortCase cases[] = {
+        {"a read without an answer", true, [](EmulatedSerialPort&, CComPortRs232& port) { port.SetTimeoutRX(INT_MAX); }},
+        {"a write waiting for CTS", false,
+         [](EmulatedSerialPort& line, CComPortRs232& port) {
+             port.SetTimeoutTX(INT_MAX / 1000);
+             line.SetModemLines(TIOCM_DSR);
+         }},
+        {"a write waiting for the line to drain", false,
+         [](EmulatedSerialPort& line, CComPortRs232& port) {
+             port.SetTimeoutTX(INT_MAX / 1000);
+             line.SetQueuedOutput(1000);
+         }},
+    };
+    for (const AbortCase& c : cases) {
+        SCOPED_TRACE(c.strWait);
+        auto pPort = OpenPort("COM1", 9600);
+        c.fnHold(m_ttyS0, *pPort);
+        std::vector<unsigned char> buffer(16, 0);
+        auto transfer =
+            std::async(std::launch::async, [&] { return c.bRead ? Read(*pPort, buffer) : Write(*pPort, buffer); });
+        // Whether the wait has begun or not, it must end.
+        pPort->AbortTransfers();
+        ASSERT_EQ(transfer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_EQ(transfer.get().dwErr, 1u);
+        EXPECT_STREQ(pPort->GetLastError(), CComPort::TRANSFER_ABORTED);
+        EXPECT_EQ(Write(*pPort, buffer).dwErr, 1u);
+        EXPECT_STREQ(pPort->GetLastError(), CComPort::TRANSFER_ABORTED);
+        pPort->Close();
+        m_ttyS0.SetModemLines(CTS_AND_DSR);
+        m_ttyS0.SetQueuedOutput(-1);
+    }
 }
 
 TEST_F(ComPortRs232Test, OneFailedPassThenAGoodOneEndsClear)

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <climits>
 #include <functional>
+#include <future>
+#include <thread>
 
 using usbtest::DeviceModel;
 using usbtest::EmulatedUsbDevice;
@@ -190,7 +192,9 @@ TEST_F(ComPortUsbTest, FailedChunkClosesThePortAndTheNextWriteReconnectsAndResen
     EXPECT_EQ(Write(port, data, dwErr), 0u);
     EXPECT_EQ(dwErr, 1u);
     EXPECT_STREQ(port.GetLastError(), "Write Error");
-    EXPECT_TRUE(LoggedStartingWith("[UsbWrite]Write Error: "));
+    // libusb's own words, not errno's: libusb calls do not set errno.
+    EXPECT_TRUE(LoggedStartingWith("[UsbWrite]Write Error: Pipe error (iError = Pipe error)"));
+    EXPECT_STREQ(port.GetSystemError(), "Pipe error");
     EXPECT_FALSE(printer.IsClaimed(0));
     EXPECT_EQ(printer.OpenNodes(), 0);
     EXPECT_FALSE(UsbTestbed::LibusbEventThreadRunning());
@@ -251,6 +255,37 @@ TEST_F(ComPortUsbTest, ReadReturnsWhatOneTransferBrings)
     EXPECT_EQ(dwErr, 0u);
     EXPECT_TRUE(Logged("[Read]end"));
     port.Close();
+}
+
+// CloseDevice from another thread cancels the bulk transfer that waits for a silent
+// printer: no waiting out of the receive time-out, no device reset, and no transfer or
+// reconnect after it.
+TEST_F(ComPortUsbTest, AbortCancelsAPendingReadAndEveryLaterTransfer)
+{
+    EmulatedUsbDevice& printer = m_bus.AddDevice(Printer("SILENT"));
+    CComPortUsb port;
+    OpenPrinter(port, "SILENT");
+    port.SetTimeoutRX(0);  // no limit: only the abort can end the transfer
+    const int iSubmitsBefore = printer.Count(Usbfs::Submit);
+    unsigned long dwErr = 0;
+    auto read = std::async(std::launch::async, [&] { return Read(port, 255, dwErr); });
+    // The IN transfer is submitted before the abort, so that it is the cancel that ends it.
+    while (printer.Count(Usbfs::Submit) == iSubmitsBefore)
+        std::this_thread::yield();
+    port.AbortTransfers();
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(read.get().empty());
+    EXPECT_EQ(dwErr, 1u);
+    EXPECT_STREQ(port.GetLastError(), CComPort::TRANSFER_ABORTED);
+    EXPECT_GE(printer.Count(Usbfs::Discard), 1);
+    EXPECT_EQ(printer.Count(Usbfs::Reset), 1) << "only the open's reset: none for an aborted read";
+
+    EXPECT_EQ(Write(port, Pattern(4), dwErr), 0u);
+    EXPECT_EQ(dwErr, 1u);
+    EXPECT_STREQ(port.GetLastError(), CComPort::TRANSFER_ABORTED);
+    EXPECT_EQ(printer.Count(Usbfs::Submit), iSubmitsBefore + 1) << "nothing is submitted after the abort";
+    port.Close();
+    EXPECT_FALSE(printer.IsClaimed(0));
 }
 
 TEST_F(ComPortUsbTest, FailedReadResetsTheDeviceClearsTheHaltsAndKeepsTheInterfaceClaimed)
@@ -413,7 +448,7 @@ TEST_F(ComPortUsbTest, RefusedClaimClosesTheHandle)
     ASSERT_TRUE(port.InitUSBSN("BUSY"));
     EXPECT_FALSE(port.Open());
     EXPECT_STREQ(port.GetLastError(), "libusb_claim_interface error");
-    EXPECT_TRUE(LoggedStartingWith("[Open]libusb_claim_interface error: "));
+    EXPECT_TRUE(LoggedStartingWith("[Open]libusb_claim_interface error: Resource busy"));
     EXPECT_EQ(printer.OpenNodes(), 0);
     port.Close();
     EXPECT_FALSE(UsbTestbed::LibusbEventThreadRunning());
@@ -431,7 +466,8 @@ TEST_F(ComPortUsbTest, AbsentPrinterIsReportedWithTheSerialNumberAsData)
         CComPortUsb port;
         EXPECT_FALSE(port.InitUSBSN(strSerial.c_str()));
         const std::string strExpected = "Couldn't find the device with SN=" + strSerial + ": ";
-        EXPECT_EQ(std::string(port.GetLastError()).rfind(strExpected, 0), 0u) << port.GetLastError();
+        // The reason is libusb's for the last device that failed: the one without a serial.
+        EXPECT_EQ(port.GetLastError(), strExpected + "Invalid parameter");
         EXPECT_TRUE(LoggedStartingWith("[InitUSBSN]First attempt to find device with SN=" + strSerial + " failed: "));
         EXPECT_TRUE(LoggedStartingWith("[InitUSBSN]" + strExpected));
         EXPECT_TRUE(LoggedStartingWith("[FindDeviceSN]Coudn't get serial string: "));
@@ -441,6 +477,16 @@ TEST_F(ComPortUsbTest, AbsentPrinterIsReportedWithTheSerialNumberAsData)
         port.Close();
         EXPECT_FALSE(UsbTestbed::LibusbEventThreadRunning());
     }
+}
+
+TEST_F(ComPortUsbTest, SearchWithoutAFailingDeviceReportsLibusbsNotFound)
+{
+    m_bus.AddDevice(Printer("OTHER"));
+    CComPortUsb port;
+    EXPECT_FALSE(port.InitUSBSN("NOPE"));
+    EXPECT_STREQ(port.GetLastError(), "Couldn't find the device with SN=NOPE: Entity not found");
+    EXPECT_TRUE(Logged("[InitUSBSN]First attempt to find device with SN=NOPE failed: Entity not found"));
+    port.Close();
 }
 
 TEST_F(ComPortUsbTest, DeviceThatCannotCarryAPrintJobIsPassedOver)

@@ -12,7 +12,7 @@ int Listen(int& rPort, int iBacklog)
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         throw std::runtime_error("socket");
-    struct sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof address;
@@ -25,7 +25,7 @@ int Listen(int& rPort, int iBacklog)
 
 bool WaitReadable(int iFd, int iTimeoutMs)
 {
-    struct pollfd pfd {iFd, POLLIN, 0};
+    pollfd pfd{iFd, POLLIN, 0};
     return poll(&pfd, 1, iTimeoutMs) > 0;
 }
 }  // namespace
@@ -62,7 +62,7 @@ void LoopbackServer::Send(int iFd, const std::string& strBytes)
 
 void LoopbackServer::Reset(int iFd)
 {
-    struct linger lingerOff {1, 0};
+    linger lingerOff{1, 0};
     setsockopt(iFd, SOL_SOCKET, SO_LINGER, &lingerOff, sizeof lingerOff);
     close(iFd);
 }

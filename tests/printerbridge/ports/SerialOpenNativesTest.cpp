@@ -1,14 +1,11 @@
 #include "FakeJni.h"
+#include "LoadHooks.h"
 #include "PortTable.h"
 #include "SerialLineFixture.h"
+#include "com_kv_services_nat_nativef.h"
 
 #include <jni.h>
 
-extern "C" void printerbridge_load();
-extern "C" jint JNICALL Java_com_kv_services_nat_nativef_OpenRS232Device(JNIEnv*, jobject, jstring, jint, jobject, jint,
-                                                                         jboolean);
-extern "C" jint JNICALL Java_com_kv_services_nat_nativef_OpenRS232DeviceWithSettings(JNIEnv*, jobject, jstring, jint,
-                                                                                     jobject, jint, jboolean, jint);
 
 namespace
 {
@@ -22,10 +19,8 @@ protected:
     ~SerialOpenNativesTest() override
     {
         for (int i = 0; i < PortTable::SLOT_COUNT; ++i) {
-            if (CComPort* pPort = PortTable::Unregister(i)) {
+            if (std::shared_ptr<CComPort> pPort = PortTable::Unregister(i))
                 pPort->Close();
-                delete pPort;
-            }
         }
         EXPECT_EQ(m_jni.OutstandingStringChars(), 0);
     }
@@ -63,7 +58,7 @@ TEST_F(SerialOpenNativesTest, OpenedPortWritesReadsAndClosesWithLinesDrivenByThe
                   kOpenWithSettings + "Open RS232 DEVICE Port:COM1 Baudrate:9600 Flow:1 IsVirtualPort:0 ComSettings:0x00000010",
                   kOpenWithSettings + "Genereted NEW Port ID:0", kOpenWithSettings + "End"}));
 
-    CComPort* pPort = PortTable::Lookup(id);
+    CComPort* pPort = PortTable::Lookup(id).get();
     ASSERT_NE(pPort, nullptr);
     EXPECT_EQ(pPort->GetPortType(), PORT_TYPE_SERIAL);
     const std::string strJob = "\x1b@PRINT\n";
@@ -88,7 +83,7 @@ TEST_F(SerialOpenNativesTest, OpenedPortWritesReadsAndClosesWithLinesDrivenByThe
     EXPECT_EQ(CountLogLines("[ComWrite]DSR 0"), 3u);
 
     EXPECT_TRUE(pPort->Close());
-    delete PortTable::Unregister(id);
+    PortTable::Unregister(id);
 }
 
 TEST_F(SerialOpenNativesTest, PlainOpenLogsWithoutSettingsAndTakesOnlyExactlyOneAsTrue)
@@ -99,7 +94,7 @@ TEST_F(SerialOpenNativesTest, PlainOpenLogsWithoutSettingsAndTakesOnlyExactlyOne
     EXPECT_EQ(LogLines()[1], kOpen + "Open RS232 DEVICE Port:/dev/ttyS0 Baudrate:115200 Flow:2 IsVirtualPort:0");
 
     // Not virtual: with both lines down, the write fails.
-    CComPort* pPort = PortTable::Lookup(id);
+    CComPort* pPort = PortTable::Lookup(id).get();
     ASSERT_NE(pPort, nullptr);
     pPort->SetTimeoutTX(0);
     unsigned long dwErr = 0;

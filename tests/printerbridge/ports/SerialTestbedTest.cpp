@@ -55,7 +55,7 @@ TEST(SerialTestbedTest, NodeAnswersTheQueriesAsTheTestSetsThem)
     const int fd = open(port.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
 
-    struct serial_struct info {};
+    serial_struct info{};
     ASSERT_EQ(ioctl(fd, TIOCGSERIAL, &info), 0);
     EXPECT_EQ(info.type, PORT_16550A);
     port.SetSerialType(PORT_UNKNOWN);

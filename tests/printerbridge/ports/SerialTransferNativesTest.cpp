@@ -3,19 +3,13 @@
 // the next write opens the line again.
 
 #include "FakeJni.h"
+#include "LoadHooks.h"
 #include "PortTable.h"
 #include "SerialLineFixture.h"
+#include "com_kv_services_nat_nativef.h"
 
 #include <jni.h>
 
-extern "C" void printerbridge_load();
-extern "C" jint JNICALL Java_com_kv_services_nat_nativef_OpenRS232DeviceWithSettings(JNIEnv*, jobject, jstring, jint,
-                                                                                     jobject, jint, jboolean, jint);
-extern "C" jint JNICALL Java_com_kv_services_nat_nativef_WriteToDevice(JNIEnv*, jobject, jint, jbyteArray);
-extern "C" jintArray JNICALL Java_com_kv_services_nat_nativef_ReadFromDevice(JNIEnv*, jobject, jint, jint);
-extern "C" void JNICALL Java_com_kv_services_nat_nativef_SetTimeoutTX(JNIEnv*, jobject, jint, jint);
-extern "C" void JNICALL Java_com_kv_services_nat_nativef_SetTimeoutRX(JNIEnv*, jobject, jint, jint);
-extern "C" void JNICALL Java_com_kv_services_nat_nativef_CloseDevice(JNIEnv*, jobject, jint);
 
 namespace
 {

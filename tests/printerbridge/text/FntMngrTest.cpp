@@ -1,11 +1,8 @@
 // The renderer on the real fonts: the order of its checks, record sizes, which characters it
 // can draw, and whole sequences as the printer receives them.
 
-#include "text/Font10x24.h"
-#include "text/Font13x24.h"
-#include "text/Font18x24.h"
-#include "text/Font24x24.h"
 #include "text/FntMngr.h"
+#include "text/FontGlyphTables.h"
 #include "text/GlyphFlags.h"
 #include "text/GlyphStrip.h"
 
@@ -22,17 +19,7 @@ constexpr unsigned char UNTOUCHED = 0xCD;
 
 Bytes FontRecord(int iWidth, int iChar, uint32_t* pdwFlags)
 {
-    switch (iWidth)
-    {
-    case 10:
-        return CFont10x24::GetBuffer10x24(iChar, pdwFlags);
-    case 13:
-        return CFont13x24::GetBuffer13x24(iChar, pdwFlags);
-    case 18:
-        return CFont18x24::GetBuffer18x24(iChar, pdwFlags);
-    default:
-        return CFont24x24::GetBuffer24x24(iChar, pdwFlags);
-    }
+    return LookupGlyph(*FontTableOfWidth(iWidth), iChar, pdwFlags);
 }
 
 Bytes FontRecord(int iWidth, int iChar)

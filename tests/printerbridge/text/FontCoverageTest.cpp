@@ -18,7 +18,7 @@ std::set<int32_t> AnsweredCodePoints(const Font& font)
     for (int32_t cp = 0; cp <= 0x10FFF; ++cp)
     {
         uint32_t dwFlags = 0;
-        if (!font.pLookup(cp, &dwFlags).empty())
+        if (!font.Lookup(cp, &dwFlags).empty())
             answered.insert(cp);
     }
     return answered;
@@ -27,6 +27,8 @@ std::set<int32_t> AnsweredCodePoints(const Font& font)
 uint32_t ExpectedNarrowFlags(int32_t iCodePoint)
 {
     static const std::set<int32_t> combining = Expand({{0x3099, 0x309A}});
+    // A table, laid out by hand.
+    // clang-format off
     static const std::set<int32_t> vertical = Expand({
         {0x0610, 0x0615}, {0x061A, 0x061A}, {0x064B, 0x065F}, {0x0670, 0x0670}, {0x06D8, 0x06DC},
         {0x06DF, 0x06E8}, {0x06EA, 0x06ED}, {0x089C, 0x089C}, {0x089E, 0x089E}, {0x08CA, 0x08CC},
@@ -37,6 +39,7 @@ uint32_t ExpectedNarrowFlags(int32_t iCodePoint)
         {0x0773, 0x0774}, {0x0870, 0x0882}, {0xFB50, 0xFB50}, {0xFE81, 0xFE81}, {0xFE83, 0xFE83},
         {0xFE87, 0xFE87}, {0xFE8D, 0xFE8D},
     });
+    // clang-format on
     if (combining.count(iCodePoint))
         return GLYPH_COMBINING;
     if (vertical.count(iCodePoint))
@@ -69,6 +72,22 @@ TEST(FontCoverage, EachFontAnswersExactlyItsCodePoints)
     }
 }
 
+// The renderer asks for presence alone (CharAvailable, sizes) without copying a record.
+TEST(FontCoverage, PresenceTestAgreesWithTheLookup)
+{
+    for (const Font& font : AllFonts())
+    {
+        SCOPED_TRACE(font.szName);
+        for (int32_t cp : {INT_MIN, -1, 0, 0x10FFF, INT_MAX})
+            EXPECT_FALSE(HasGlyph(*font.pTable, cp)) << Hex(cp);
+        for (int32_t cp = 0; cp <= 0xFFFF; ++cp)
+        {
+            uint32_t dwFlags = 0;
+            ASSERT_EQ(HasGlyph(*font.pTable, cp), !font.Lookup(cp, &dwFlags).empty()) << Hex(cp);
+        }
+    }
+}
+
 TEST(FontCoverage, FlagsFollowTheFlagTables)
 {
     std::map<uint32_t, int> counts;
@@ -78,7 +97,7 @@ TEST(FontCoverage, FlagsFollowTheFlagTables)
         for (int32_t cp : CoverageOf(font))
         {
             uint32_t dwFlags = 0xDEADBEEF;
-            font.pLookup(cp, &dwFlags);
+            font.Lookup(cp, &dwFlags);
             const uint32_t expected = font.iWidth == 24 ? 0 : ExpectedNarrowFlags(cp);
             EXPECT_EQ(dwFlags, expected) << Hex(cp);
             if (font.iWidth == 10)
@@ -115,7 +134,7 @@ TEST(FontCoverage, SingledOutFlagsAreTheSameInTheThreeNarrowFonts)
         for (const Font& font : NarrowFonts())
         {
             uint32_t dwFlags = 0xFFFFFFFF;
-            EXPECT_FALSE(font.pLookup(c.iCodePoint, &dwFlags).empty());
+            EXPECT_FALSE(font.Lookup(c.iCodePoint, &dwFlags).empty());
             EXPECT_EQ(dwFlags, c.dwFlags) << font.szName << " " << Hex(c.iCodePoint);
         }
 }
@@ -134,7 +153,7 @@ TEST(FontCoverage, MissesGiveAnEmptyResultAndClearTheFlags)
         for (int32_t cp : misses)
         {
             uint32_t dwFlags = 0xFFFFFFFF;
-            EXPECT_TRUE(font.pLookup(cp, &dwFlags).empty()) << font.szName << " " << cp;
+            EXPECT_TRUE(font.Lookup(cp, &dwFlags).empty()) << font.szName << " " << cp;
             EXPECT_EQ(dwFlags, 0u) << font.szName << " " << cp;
         }
 }
@@ -142,15 +161,15 @@ TEST(FontCoverage, MissesGiveAnEmptyResultAndClearTheFlags)
 TEST(FontCoverage, NarrowAndWideFontsShareNoCodePoint)
 {
     uint32_t dwFlags = 0xFF;
-    EXPECT_FALSE(CFont10x24::GetBuffer10x24(0x4EBA, &dwFlags).empty());
+    EXPECT_FALSE(LookupGlyph(g_Font10x24Glyphs, 0x4EBA, &dwFlags).empty());
     dwFlags = 0xFF;
-    EXPECT_TRUE(CFont24x24::GetBuffer24x24(0x4EBA, &dwFlags).empty());
+    EXPECT_TRUE(LookupGlyph(g_Font24x24Glyphs, 0x4EBA, &dwFlags).empty());
     EXPECT_EQ(dwFlags, 0u);
-    EXPECT_FALSE(CFont24x24::GetBuffer24x24(0x9FA6, &dwFlags).empty());
+    EXPECT_FALSE(LookupGlyph(g_Font24x24Glyphs, 0x9FA6, &dwFlags).empty());
     for (const Font& font : NarrowFonts())
     {
         dwFlags = 0xFF;
-        EXPECT_TRUE(font.pLookup(0x9FA6, &dwFlags).empty()) << font.szName;
+        EXPECT_TRUE(font.Lookup(0x9FA6, &dwFlags).empty()) << font.szName;
         EXPECT_EQ(dwFlags, 0u);
     }
     for (int32_t cp : WideCoverage())

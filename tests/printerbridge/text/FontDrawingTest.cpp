@@ -15,7 +15,7 @@ constexpr int kJoinBottom = 15;
 std::vector<unsigned char> Record(const Font& font, int32_t iCodePoint)
 {
     uint32_t dwFlags = 0;
-    std::vector<unsigned char> record = font.pLookup(iCodePoint, &dwFlags);
+    std::vector<unsigned char> record = font.Lookup(iCodePoint, &dwFlags);
     if (record.size() != RecordSize(font))
         ADD_FAILURE() << font.szName << " has no record for " << Hex(iCodePoint);
     return record;

@@ -61,7 +61,7 @@ TEST(FontRecords, EveryRecordHasTheFontsSizeAndIsNotBlank)
         for (int32_t cp : CoverageOf(font))
         {
             uint32_t dwFlags = 0;
-            const std::vector<unsigned char> record = font.pLookup(cp, &dwFlags);
+            const std::vector<unsigned char> record = font.Lookup(cp, &dwFlags);
             ASSERT_EQ(record.size(), RecordSize(font)) << Hex(cp);
             total += record.size();
             EXPECT_NE(ComputedMargins(record, font.iWidth).iLeft, 255) << Hex(cp) << " is blank";
@@ -81,7 +81,7 @@ TEST(FontRecords, StoredHeadersEqualTheStripsMarginsOutsideTheListedRecords)
         for (int32_t cp : CoverageOf(font))
         {
             uint32_t dwFlags = 0;
-            const std::vector<unsigned char> record = font.pLookup(cp, &dwFlags);
+            const std::vector<unsigned char> record = font.Lookup(cp, &dwFlags);
             ASSERT_EQ(record.size(), RecordSize(font));
             const Margins stored = StoredMargins(record);
             const Margins computed = ComputedMargins(record, font.iWidth);
@@ -105,7 +105,7 @@ TEST(FontRecords, ListedRecordsStoreTheirHeaderOverStripsWithTheListedMargins)
     {
         SCOPED_TRACE(std::to_string(e.iWidth) + " dots, " + Hex(e.iCodePoint));
         uint32_t dwFlags = 0xFF;
-        const std::vector<unsigned char> record = FontOfWidth(e.iWidth).pLookup(e.iCodePoint, &dwFlags);
+        const std::vector<unsigned char> record = FontOfWidth(e.iWidth).Lookup(e.iCodePoint, &dwFlags);
         ASSERT_EQ(record.size(), static_cast<size_t>(4 + 3 * e.iWidth));
         EXPECT_EQ(ToString(StoredMargins(record)), ToString(e.stored));
         EXPECT_EQ(ToString(ComputedMargins(record, e.iWidth)), ToString(e.computed));
@@ -115,11 +115,11 @@ TEST(FontRecords, ListedRecordsStoreTheirHeaderOverStripsWithTheListedMargins)
 TEST(FontRecords, Ideograph533AStoresItsOwnMarginsOnlyInThe18DotFont)
 {
     uint32_t dwFlags = 0;
-    const std::vector<unsigned char> record = CFont18x24::GetBuffer18x24(0x533A, &dwFlags);
+    const std::vector<unsigned char> record = LookupGlyph(g_Font18x24Glyphs, 0x533A, &dwFlags);
     ASSERT_EQ(record.size(), 58u);
     EXPECT_EQ(ToString(StoredMargins(record)), ToString(ComputedMargins(record, 18)));
-    EXPECT_EQ(CFont10x24::GetBuffer10x24(0x533A, &dwFlags)[2], 2);
-    EXPECT_EQ(CFont13x24::GetBuffer13x24(0x533A, &dwFlags)[3], 2);
+    EXPECT_EQ(LookupGlyph(g_Font10x24Glyphs, 0x533A, &dwFlags)[2], 2);
+    EXPECT_EQ(LookupGlyph(g_Font13x24Glyphs, 0x533A, &dwFlags)[3], 2);
 }
 
 TEST(FontRecords, DiaeresisIsTwoDotPairsOnRows3And4)
@@ -131,7 +131,7 @@ TEST(FontRecords, DiaeresisIsTwoDotPairsOnRows3And4)
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                                // columns 8-9
     };
     uint32_t dwFlags = 0xFF;
-    EXPECT_EQ(CFont10x24::GetBuffer10x24(0x00A8, &dwFlags), expected);
+    EXPECT_EQ(LookupGlyph(g_Font10x24Glyphs, 0x00A8, &dwFlags), expected);
     EXPECT_EQ(dwFlags, 0u);
 }
 
@@ -140,9 +140,9 @@ TEST(FontRecords, DiaeresisIsTwoDotPairsOnRows3And4)
 TEST(FontRecords, ResultIsACopyOwnedByTheCaller)
 {
     uint32_t dwFlags = 0;
-    std::vector<unsigned char> first = CFont13x24::GetBuffer13x24(0x0627, &dwFlags);
+    std::vector<unsigned char> first = LookupGlyph(g_Font13x24Glyphs, 0x0627, &dwFlags);
     const std::vector<unsigned char> original = first;
     first.assign(first.size(), 0xEE);
-    EXPECT_EQ(CFont13x24::GetBuffer13x24(0x0627, &dwFlags), original);
+    EXPECT_EQ(LookupGlyph(g_Font13x24Glyphs, 0x0627, &dwFlags), original);
 }
 }  // namespace

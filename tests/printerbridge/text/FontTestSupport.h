@@ -3,10 +3,7 @@
 // written out from the fonts' coverage tables (never read back from the generated data),
 // and reading dots and margins out of a glyph record.
 
-#include "text/Font10x24.h"
-#include "text/Font13x24.h"
-#include "text/Font18x24.h"
-#include "text/Font24x24.h"
+#include "text/FontGlyphTables.h"
 
 #include <array>
 #include <cstdint>
@@ -18,13 +15,16 @@
 
 namespace FontTest
 {
-typedef std::vector<unsigned char> (*Lookup)(int32_t, uint32_t*);
-
 struct Font
 {
     const char* szName;
     int iWidth;
-    Lookup pLookup;
+    const GlyphTable* pTable;
+
+    std::vector<unsigned char> Lookup(int32_t iCodePoint, uint32_t* pdwFlags) const
+    {
+        return LookupGlyph(*pTable, iCodePoint, pdwFlags);
+    }
 };
 
 constexpr int kHeight = 24;
@@ -32,10 +32,10 @@ constexpr int kHeight = 24;
 inline const std::array<Font, 4>& AllFonts()
 {
     static const std::array<Font, 4> fonts = {{
-        {"CFont10x24", 10, &CFont10x24::GetBuffer10x24},
-        {"CFont13x24", 13, &CFont13x24::GetBuffer13x24},
-        {"CFont18x24", 18, &CFont18x24::GetBuffer18x24},
-        {"CFont24x24", 24, &CFont24x24::GetBuffer24x24},
+        {"10x24", 10, &g_Font10x24Glyphs},
+        {"13x24", 13, &g_Font13x24Glyphs},
+        {"18x24", 18, &g_Font18x24Glyphs},
+        {"24x24", 24, &g_Font24x24Glyphs},
     }};
     return fonts;
 }
@@ -64,6 +64,8 @@ inline std::set<int32_t> Expand(std::initializer_list<Range> ranges)
 // The 885 code points of the 10, 13 and 18 dot fonts.
 inline const std::set<int32_t>& NarrowCoverage()
 {
+    // A table, laid out by hand.
+    // clang-format off
     static const std::set<int32_t> points = Expand({
         // Latin-1 Supplement
         {0x00A5, 0x00A5}, {0x00A8, 0x00A8}, {0x00B7, 0x00B7},
@@ -100,6 +102,7 @@ inline const std::set<int32_t>& NarrowCoverage()
         {0xFE77, 0xFE77}, {0xFE79, 0xFE79}, {0xFE7B, 0xFE7B}, {0xFE7D, 0xFE7D}, {0xFE7F, 0xFEF8},
         {0xFEFB, 0xFEFC},
     });
+    // clang-format on
     return points;
 }
 

@@ -14,6 +14,7 @@
 #include <jni.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 extern "C" void JNICALL Java_com_kv_services_nat_nativef_CloseDevice(JNIEnv*, jobject, jint);
@@ -31,14 +32,9 @@ class EthPort : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!LinuxPrinter::Available())
-            GTEST_SKIP() << "needs the Linux printers (the launcher's --linux-printers)";
-        WSADATA wsa;
-        WSAStartup(MAKEWORD(2, 2), &wsa);
-        const SOCKET raw = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
-        if (raw == INVALID_SOCKET)
-            GTEST_SKIP() << "the probe before each connection needs raw sockets: root under wine";
-        closesocket(raw);
+        const std::string strWhyNot = LinuxPrinter::WhyPortsCannotConnect();
+        if (!strWhyNot.empty())
+            GTEST_SKIP() << strWhyNot;
         m_iPrinterPort = m_printer.Listen();
         ASSERT_TRUE(m_port.Init(kHost, m_iPrinterPort));
     }
@@ -155,7 +151,10 @@ TEST_F(EthPort, ReadsWhatArrivesAndReturnsNothingWithoutAFailureWhenNothingDoes)
     m_port.Close();
 }
 
-TEST_F(EthPort, AtTheEndOfTheStreamAReadReturnsAtOnceAndTheConnectionStays)
+// The printer's end of the stream ends the read at once, and the connection with it: a send
+// into it would go nowhere. The port keeps its mark, and the next transfer connects again
+// without the close pause.
+TEST_F(EthPort, AtTheEndOfTheStreamAReadReturnsAtOnceAndTheNextTransferConnectsAgain)
 {
     ASSERT_TRUE(Connect());
     m_printer.Send("ok");
@@ -163,14 +162,23 @@ TEST_F(EthPort, AtTheEndOfTheStreamAReadReturnsAtOnceAndTheConnectionStays)
     m_port.SetTimeoutRX(10000);
     unsigned long dwErr = 1;
     EXPECT_EQ(Read(255, dwErr), "ok");
-    for (int i = 0; i < 2; ++i) {
-        std::string strRead = "x";
-        const long long llMs = MillisecondsOf([&] { strRead = Read(255, dwErr); });
-        EXPECT_EQ(strRead, "");
-        EXPECT_EQ(dwErr, 0u);
-        EXPECT_STREQ(m_port.GetLastError(), "Read Error");
-        EXPECT_LT(llMs, 5000) << "the receive time-out is not waited out";
-    }
+    EXPECT_FALSE(m_port.StreamEnded());
+    LogCapture log;
+    std::string strRead = "x";
+    const long long llMs = MillisecondsOf([&] { strRead = Read(255, dwErr); });
+    EXPECT_EQ(strRead, "");
+    EXPECT_EQ(dwErr, 0u);
+    EXPECT_STREQ(m_port.GetLastError(), "Read Error");
+    EXPECT_TRUE(m_port.StreamEnded());
+    EXPECT_LT(llMs, 5000) << "the receive time-out is not waited out";
+
+    EXPECT_EQ(Write("again", dwErr), 5u);
+    EXPECT_EQ(dwErr, 0u);
+    ASSERT_TRUE(m_printer.Accept());
+    EXPECT_EQ(m_printer.Receive(5), "again");
+    EXPECT_EQ(log.Count("CComPortEth::OpenPort", "Opening..."), 1);
+    EXPECT_EQ(log.Count("CComPortEth::OpenPort", "Start connecting..."), 1);
+    EXPECT_EQ(log.Count("CComPortEth::ClosePort", "Begin"), 0) << "no close pause, the mark kept";
     m_port.Close();
 }
 
@@ -325,7 +333,7 @@ TEST_F(EthPort, TheCloseNativeClosesDestroysAndFreesTheSlot)
 {
     static const char kNative[] = "Java_com_kv_services_nat_nativef_CloseDevice";
     PortTable::Clear();
-    auto* pPort = new CComPortEth();
+    std::unique_ptr<CComPort> pPort = std::make_unique<CComPortEth>();
     ASSERT_TRUE(pPort->Init(kHost, m_iPrinterPort));
     ASSERT_TRUE(pPort->Open());
     ASSERT_TRUE(m_printer.Accept());

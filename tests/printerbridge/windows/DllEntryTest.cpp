@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID);
@@ -37,12 +38,13 @@ std::string DllPath()
 
 TEST(DllMain, OnlyAttachingToAProcessEmptiesThePortTable)
 {
-    IdlePort port;
+    std::unique_ptr<CComPort> pOwned = std::make_unique<IdlePort>();
+    const CComPort* pPort = pOwned.get();
     PortTable::Clear();
-    ASSERT_EQ(PortTable::Register(&port), 0);
+    ASSERT_EQ(PortTable::Register(pOwned), 0);
     for (DWORD dwReason : {DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_DETACH}) {
         EXPECT_EQ(DllMain(nullptr, dwReason, nullptr), TRUE) << dwReason;
-        EXPECT_EQ(PortTable::Lookup(0), &port) << dwReason;
+        EXPECT_EQ(PortTable::Lookup(0).get(), pPort) << dwReason;
     }
     EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
     for (int iPortId = 0; iPortId < PortTable::SLOT_COUNT; ++iPortId)

@@ -54,6 +54,41 @@ TEST(LogLineFormat, OutsideTextIsCopiedNotInterpreted)
     EXPECT_EQ(TimeStamped(time, "Fn%s", "host %s%n%d"), "[2024/01/01 00:00:00:0000][Fn%s]host %s%n%d");
 }
 
+// A host name, serial number or port name holding CR LF and a made-up "[date][function]"
+// must not start a line of its own, nor drive the console that shows the log.
+TEST(LogLineFormat, ControlCharactersOfTheNameAndTextAreWrittenVisibly)
+{
+    const SYSTEMTIME time{2024, 1, 1, 1, 0, 0, 0, 0};
+    struct Case
+    {
+        const char* strFunction;
+        const char* strText;
+        const char* strLine;
+    } const cases[] = {
+        {"Fn", "PRINTER\r\n[2024/01/01 00:00:00:0000][Fn]forged",
+         "[2024/01/01 00:00:00:0000][Fn]PRINTER\\r\\n[2024/01/01 00:00:00:0000][Fn]forged"},
+        {"Fn", "a\tb\x1b[2Jc\x7f\x01", "[2024/01/01 00:00:00:0000][Fn]a\\tb\\x1B[2Jc\\x7F\\x01"},
+        {"F\nn", "ok", "[2024/01/01 00:00:00:0000][F\\nn]ok"},
+        {"Fn", "UTF-8 \xc3\xa9 and a backslash \\ stay", "[2024/01/01 00:00:00:0000][Fn]UTF-8 \xc3\xa9 and a backslash \\ stay"},
+    };
+    for (const Case& c : cases) {
+        const std::string strLine = TimeStamped(time, c.strFunction, c.strText);
+        EXPECT_EQ(strLine, c.strLine);
+        for (char ch : strLine)
+            EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) << c.strText;
+    }
+}
+
+// An escape is never cut in its middle, so the last thing in a full line is whole.
+TEST(LogLineFormat, AnEscapeIsNeverCutInItsMiddle)
+{
+    const SYSTEMTIME time{2024, 1, 1, 1, 0, 0, 0, 0};
+    const std::string strPrefix = "[2024/01/01 00:00:00:0000][Fn]";
+    const size_t dwRoom = LogLineFormat::BUFFER_SIZE - 1 - strPrefix.size();
+    const std::string strLine = TimeStamped(time, "Fn", std::string(dwRoom - 2, 'x') + "\x01");
+    EXPECT_EQ(strLine, strPrefix + std::string(dwRoom - 2, 'x'));
+}
+
 TEST(LogLineFormat, TimeStampedLineIsCutToTheBuffer)
 {
     const SYSTEMTIME time{2024, 1, 1, 1, 0, 0, 0, 0};

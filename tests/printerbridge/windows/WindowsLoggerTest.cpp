@@ -69,6 +69,17 @@ protected:
 };
 }  // namespace
 
+// A serial number or host name holding CR LF stays on its own line of the file.
+TEST_F(WindowsLogger, OutsideTextWithALineBreakStaysOnItsLine)
+{
+    CCLog::SetLogEnable(2, false, Folder().c_str());
+    CCLog::WriteLogP("Fn", "Opening %s", "PRN1\r\n[2024/01/01 00:00:00:0000][Fn]forged");
+
+    const std::vector<std::string> lines = FileLines(LogFile());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(IsTimeStamped(lines[0], "Fn", "Opening PRN1\\r\\n[2024/01/01 00:00:00:0000][Fn]forged")) << lines[0];
+}
+
 TEST_F(WindowsLogger, FileLinesEndInCrLfAndDumpsStayOutWithoutTheFlag)
 {
     CCLog::SetLogEnable(2, false, Folder().c_str());

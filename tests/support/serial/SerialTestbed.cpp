@@ -82,6 +82,18 @@ int EmulatedSerialPort::ModemQueryCount() const
     return m_iModemQueries;
 }
 
+void EmulatedSerialPort::SetQueuedOutput(int iBytes)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_iQueuedOutput = iBytes;
+}
+
+int EmulatedSerialPort::OutputQueueQueryCount() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_iOutputQueueQueries;
+}
+
 void EmulatedSerialPort::SetSerialType(int iType)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -97,7 +109,7 @@ int EmulatedSerialPort::HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* pCl
         self.AnswerModemQuery(pClient);
     } else if (request == TIOCGSERIAL) {
         self.AnswerSerialQuery(pClient);
-    } else {
+    } else if (request != TIOCOUTQ || !self.AnswerOutputQueueQuery(pClient)) {
         int iErrno = 0;
         GError* pError = nullptr;
         const int iResult = umockdev_ioctl_client_execute(pClient, &iErrno, &pError);
@@ -126,6 +138,20 @@ void CompleteWith(UMockdevIoctlClient* pClient, const void* pAnswer, size_t dwSi
     g_object_unref(pData);
 }
 }  // namespace
+
+bool EmulatedSerialPort::AnswerOutputQueueQuery(UMockdevIoctlClient* pClient)
+{
+    int iQueued;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++m_iOutputQueueQueries;
+        iQueued = m_iQueuedOutput;
+    }
+    if (iQueued < 0)
+        return false;
+    CompleteWith(pClient, &iQueued, sizeof iQueued);
+    return true;
+}
 
 void EmulatedSerialPort::AnswerModemQuery(UMockdevIoctlClient* pClient)
 {

@@ -70,6 +70,12 @@ public:
     // process may not (it needs CAP_SYS_ADMIN) or qemu-user runs it (no TIOCVHANGUP there).
     bool HangUp();
 
+    // Output bytes that TIOCOUTQ reports as still queued, as a UART does whose printer holds
+    // CTS low; -1 (the start) lets the pseudo-terminal answer.
+    void SetQueuedOutput(int iBytes);
+    // How many TIOCOUTQ queries reached the port.
+    int OutputQueueQueryCount() const;
+
     // Port type that TIOCGSERIAL reports (PORT_UNKNOWN, 0, means no UART); PORT_16550A at
     // the start.
     void SetSerialType(int iType);
@@ -81,6 +87,8 @@ private:
     static int HandleIoctl(UMockdevIoctlBase* pHandler, UMockdevIoctlClient* pClient, void* pSelf);
     void AnswerModemQuery(UMockdevIoctlClient* pClient);
     void AnswerSerialQuery(UMockdevIoctlClient* pClient);
+    // False when the pseudo-terminal is to answer.
+    bool AnswerOutputQueueQuery(UMockdevIoctlClient* pClient);
 
     std::string m_strDevicePath;
     int m_iMinor;
@@ -93,6 +101,8 @@ private:
     std::deque<int> m_queuedModemLines;
     int m_iModemErrno = 0;
     int m_iModemQueries = 0;
+    int m_iQueuedOutput = -1;
+    int m_iOutputQueueQueries = 0;
     int m_iSerialType;
 };
 

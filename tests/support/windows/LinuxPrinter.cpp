@@ -28,6 +28,20 @@ std::string After(const std::string& strAnswer, const std::string& strKeyword)
 
 bool LinuxPrinter::Available() { return ControlPort() != nullptr && *ControlPort() != '\0'; }
 
+std::string LinuxPrinter::WhyPortsCannotConnect()
+{
+    if (!Available())
+        return "needs the Linux printers (the launcher's --linux-printers)";
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    const SOCKET raw = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    const bool bRaw = raw != INVALID_SOCKET;
+    if (bRaw)
+        closesocket(raw);
+    WSACleanup();
+    return bRaw ? "" : "the probe before each connection needs raw sockets: root under wine";
+}
+
 LinuxPrinter::LinuxPrinter()
 {
     if (!Available())

@@ -17,6 +17,10 @@ class LinuxPrinter
 {
 public:
     static bool Available();
+    // Why the Windows TCP port cannot connect to the Linux printers here, or "" when it can:
+    // besides the printers, the probe before each connection needs raw sockets (root under
+    // wine). A test skips with the reason.
+    static std::string WhyPortsCannotConnect();
 
     LinuxPrinter();
     ~LinuxPrinter();

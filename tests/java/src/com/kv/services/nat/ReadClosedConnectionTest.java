@@ -8,14 +8,13 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTimeoutPreemptively;
-import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.kv.test.EmulatedPrinterCase;
 import java.time.Duration;
 import java.util.List;
 import org.junit.jupiter.api.Test;
 
-/** ReadFromDevice after the printer closed its side of the connection: reads bring 0 bytes at once. */
+/** ReadFromDevice after the printer closed its side of the connection: the end of the stream ends the read at once. */
 class ReadClosedConnectionTest extends EmulatedPrinterCase {
     private static final byte[] REQUEST = {0x10, 0x04, 0x01};
 
@@ -23,14 +22,14 @@ class ReadClosedConnectionTest extends EmulatedPrinterCase {
     void printerThatClosedWithoutAnsweringGivesNoReadData() throws Exception {
         printer.script(after(REQUEST.length, hangUp()));
         int id = openAndRequest(REQUEST);
-        nativef.SetTimeoutRX(id, 100);  // every read until then logs "Partial Read 0 Bytes"
+        nativef.SetTimeoutRX(id, 2000);
         log.clear();
         Exception e = assertThrows(Exception.class, () -> nativef.ReadFromDevice(id, 5));
         assertEquals("ERROR: No Read Data!", e.getMessage());
-        List<String> lines = log.ofNative("ReadFromDevice");
-        assertEquals(List.of("Read 0 Bytes", "ERROR: No Read Data!", "Exit For Exception"),
-                lines.subList(lines.size() - 3, lines.size()));
-        assertTrue(lines.subList(2, lines.size() - 3).stream().allMatch("Partial Read 0 Bytes"::equals));
+        // One read finds the end; none spins on it until the time-out.
+        assertEquals(List.of("Answer Size Expected: 5", "Port ID:" + id, "Partial Read 0 Bytes", "Read 0 Bytes",
+                        "ERROR: No Read Data!", "Exit For Exception"),
+                log.ofNative("ReadFromDevice"));
         printer.awaitEnd(0);
     }
 

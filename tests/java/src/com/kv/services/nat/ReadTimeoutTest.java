@@ -8,10 +8,11 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.kv.test.EmulatedPrinterCase;
+import com.kv.test.TcpClosePause;
 import java.util.List;
 import org.junit.jupiter.api.Test;
 
-/** ReadFromDevice when the printer stays silent: each failed read throws and closes the port (2 s). */
+/** ReadFromDevice when the printer stays silent: each failed read throws and closes the port (with its pause). */
 class ReadTimeoutTest extends EmulatedPrinterCase {
     private static final byte[] REQUEST = {0x10, 0x04, 0x01};
 
@@ -52,17 +53,18 @@ class ReadTimeoutTest extends EmulatedPrinterCase {
     @Test
     void receiveTimeOutReachesTheSocketAtTheNextConnect() throws Exception {
         int id = openAndRequest(REQUEST);
-        nativef.SetTimeoutRX(id, 3000);
+        nativef.SetTimeoutRX(id, 2000);
         long start = System.nanoTime();
         assertThrows(Exception.class, () -> nativef.ReadFromDevice(id, 1));
         long firstMs = (System.nanoTime() - start) / 1_000_000;
-        // Each failed read also closes the port, which takes 2 s.
-        assertTrue(firstMs < 4900, "the connection keeps its 1000 ms: " + firstMs + " ms");
+        // Each failed read also closes the port, which pauses.
+        long pauseMs = TcpClosePause.millis();
+        assertTrue(firstMs < 1900 + pauseMs, "the connection keeps its 1000 ms: " + firstMs + " ms");
 
-        nativef.WriteToDevice(id, REQUEST);  // connects again, now with 3000 ms
+        nativef.WriteToDevice(id, REQUEST);  // connects again, now with 2000 ms
         start = System.nanoTime();
         assertThrows(Exception.class, () -> nativef.ReadFromDevice(id, 1));
         long secondMs = (System.nanoTime() - start) / 1_000_000;
-        assertTrue(secondMs >= 4990, "the new connection waits 3000 ms: " + secondMs + " ms");
+        assertTrue(secondMs >= 1990 + pauseMs, "the new connection waits 2000 ms: " + secondMs + " ms");
     }
 }

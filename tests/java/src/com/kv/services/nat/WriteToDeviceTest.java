@@ -8,6 +8,7 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.kv.test.EmulatedPrinterCase;
+import com.kv.test.TcpClosePause;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -89,6 +90,7 @@ class WriteToDeviceTest extends EmulatedPrinterCase {
         long elapsedMs = (System.nanoTime() - start) / 1_000_000;
         assertEquals(Exception.class, e.getClass());
         assertEquals("Write Error---> error while writing to device", e.getMessage());
+        assertEquals(TcpClosePause.REAL_MS, TcpClosePause.millis(), "this class runs with the real close pause");
         assertTrue(elapsedMs >= 2000, "the native closes the port, which waits 2 s: " + elapsedMs + " ms");
 
         List<String> lines = log.ofNative("WriteToDevice");
