@@ -2,7 +2,6 @@
 
 #include "CLog.h"
 #include "InUseMark.h"
-#include "OverlappedTransfer.h"
 #include "PipeWaitOutcome.h"
 #include "UsbPrinterSearch.h"
 
@@ -41,8 +40,15 @@ CComPortUsb::CComPortUsb(const UsbPrinterInterfaces& interfaces)
       m_hWritePipe(INVALID_HANDLE_VALUE),
       m_hReadPipe(INVALID_HANDLE_VALUE),
       m_strWritePipePath{},
-      m_strReadPipePath{}
+      m_strReadPipePath{},
+      m_hAborted(CreateEventA(nullptr, TRUE, FALSE, nullptr))
 {
+}
+
+CComPortUsb::~CComPortUsb()
+{
+    if (m_hAborted != nullptr)
+        CloseHandle(m_hAborted);
 }
 
 bool CComPortUsb::InitUSBSN(const char* strSerialNumber)
@@ -128,6 +134,25 @@ unsigned long CComPortUsb::GetTimeoutRX()
     return static_cast<unsigned long>(m_lTimeoutRX);
 }
 
+void CComPortUsb::AbortTransfers()
+{
+    if (m_hAborted != nullptr)
+        SetEvent(m_hAborted);
+}
+
+bool CComPortUsb::Aborted() const
+{
+    return m_hAborted != nullptr && WaitForSingleObject(m_hAborted, 0) == WAIT_OBJECT_0;
+}
+
+unsigned long CComPortUsb::TransferAborted(OverlappedTransfer* pTransfer, unsigned long* dwErr)
+{
+    if (pTransfer != nullptr)
+        pTransfer->Cancel();
+    TransferFailed(TRANSFER_ABORTED, true, false, dwErr);
+    return 0;
+}
+
 // A serial number or device path too long for its field is refused like no match: cut, it
 // would name another printer or another device.
 bool CComPortUsb::SearchDevice(const char* strSerialNumber)
@@ -187,6 +212,8 @@ unsigned long CComPortUsb::PipeWrite(const unsigned char* pBuffer, unsigned long
     ClearLastError();
     if (dwCount == 0)
         return 0;
+    if (Aborted())
+        return TransferAborted(nullptr, dwErr);
     if (!OpenPort()) {
         TransferFailed("Open Error (Device Error)", true, false, dwErr);
         return 0;
@@ -194,7 +221,9 @@ unsigned long CComPortUsb::PipeWrite(const unsigned char* pBuffer, unsigned long
 
     OverlappedTransfer transfer(m_hWritePipe);
     DWORD dwStartError = transfer.StartWrite(pBuffer, 0);
-    DWORD dwWait = transfer.Wait(PROBE_WAIT_MS);
+    DWORD dwWait = transfer.Wait(PROBE_WAIT_MS, m_hAborted);
+    if (dwWait == OverlappedTransfer::WAIT_ABORTED)
+        return TransferAborted(&transfer, dwErr);
     if (PipeWait::ProbeFindsDeviceGone(dwWait, dwStartError)) {
         transfer.Cancel();
         TransferFailed(PipeWait::DEVICE_GONE_AT_PROBE, true, true, dwErr);
@@ -202,7 +231,9 @@ unsigned long CComPortUsb::PipeWrite(const unsigned char* pBuffer, unsigned long
     }
 
     dwStartError = transfer.StartWrite(pBuffer, static_cast<DWORD>(dwCount));
-    dwWait = transfer.Wait(WaitOf(m_lTimeoutTX));
+    dwWait = transfer.Wait(WaitOf(m_lTimeoutTX), m_hAborted);
+    if (dwWait == OverlappedTransfer::WAIT_ABORTED)
+        return TransferAborted(&transfer, dwErr);
     DWORD dwWritten = 0;
     const bool bResult = dwWait == WAIT_OBJECT_0 && transfer.Result(dwWritten);
     const PipeWaitOutcome outcome = PipeWait::OfWrite(dwWait, bResult, dwStartError);
@@ -217,13 +248,17 @@ unsigned long CComPortUsb::PipeRead(unsigned char* pBuffer, unsigned long dwMaxC
 {
     *dwErr = 0;
     ClearLastError();
+    if (Aborted())
+        return TransferAborted(nullptr, dwErr);
     if (!OpenPort()) {
         TransferFailed("Open Error (Device Error)", true, false, dwErr);
         return 0;
     }
     OverlappedTransfer transfer(m_hReadPipe);
     transfer.StartRead(pBuffer, static_cast<DWORD>(std::min<unsigned long>(dwMaxCount, MAXDWORD)));
-    const DWORD dwWait = transfer.Wait(WaitOf(m_lTimeoutRX));
+    const DWORD dwWait = transfer.Wait(WaitOf(m_lTimeoutRX), m_hAborted);
+    if (dwWait == OverlappedTransfer::WAIT_ABORTED)
+        return TransferAborted(&transfer, dwErr);
     DWORD dwRead = 0;
     const bool bResult = dwWait == WAIT_OBJECT_0 && transfer.Result(dwRead);
     const PipeWaitOutcome outcome = PipeWait::OfRead(dwWait, bResult);
@@ -239,6 +274,8 @@ unsigned long CComPortUsb::PipeRead(unsigned char* pBuffer, unsigned long dwMaxC
 // would keep reporting the last transfer's completion.
 void CComPortUsb::PipeDrain()
 {
+    if (Aborted())
+        return;
     unsigned char scratch[DRAIN_BLOCK_SIZE];
     OverlappedTransfer transfer(m_hReadPipe);
     for (;;) {

@@ -14,9 +14,11 @@
 // nothing in time moves nothing and leaves the flag clear; every failed read raises the
 // flag, a time-out included, and leaves the port open. The reason stands in the last-error
 // text. Not thread-safe: one port must not be used by two calls at once, and no transfer
-// outlives the call that started it.
+// outlives the call that started it. AbortTransfers may come from any thread: it ends a
+// transfer's wait at once, and every later transfer fails without opening the pipes again.
 
 #include "ComPort.h"
+#include "OverlappedTransfer.h"
 #include "UsbPrinterInterfaces.h"
 #include "WindowsWritePasses.h"
 
@@ -34,6 +36,9 @@ public:
     CComPortUsb();
     // Searches the interfaces given, which must outlive the port.
     explicit CComPortUsb(const UsbPrinterInterfaces& interfaces);
+    ~CComPortUsb() override;
+    CComPortUsb(const CComPortUsb&) = delete;
+    CComPortUsb& operator=(const CComPortUsb&) = delete;
 
     using CComPort::Init;
     bool InitUSBSN(const char* strSerialNumber) override;
@@ -46,6 +51,7 @@ public:
     void SetTimeoutTX(int iMilliseconds) override;
     void SetTimeoutRX(int iMilliseconds) override;
     unsigned long GetTimeoutRX() override;
+    void AbortTransfers() override;
 
 private:
     bool SearchDevice(const char* strSerialNumber);
@@ -57,6 +63,9 @@ private:
     // Keeps the reason of a failed transfer, raises the flag when it says so, and closes
     // the port when the printer is gone.
     void TransferFailed(const char* strReason, bool bRaiseFlag, bool bClosePort, unsigned long* dwErr);
+    bool Aborted() const;
+    // A transfer that AbortTransfers ended: cancelled, with the flag raised.
+    unsigned long TransferAborted(OverlappedTransfer* pTransfer, unsigned long* dwErr);
 
     // Write's passes: each a PipeWrite.
     unsigned long WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr) override;
@@ -68,4 +77,5 @@ private:
     HANDLE m_hReadPipe;
     char m_strWritePipePath[TEXT_SIZE];
     char m_strReadPipePath[TEXT_SIZE];
+    HANDLE m_hAborted;  // manual-reset event, set by AbortTransfers; null if none could be made
 };

@@ -21,7 +21,13 @@ DWORD OverlappedTransfer::Started(BOOL bDone)
     return dwError;
 }
 
-DWORD OverlappedTransfer::Wait(DWORD dwMilliseconds) const { return WaitForSingleObject(m_hFile, dwMilliseconds); }
+DWORD OverlappedTransfer::Wait(DWORD dwMilliseconds, HANDLE hAbort) const
+{
+    if (hAbort == nullptr)
+        return WaitForSingleObject(m_hFile, dwMilliseconds);
+    const HANDLE handles[] = {m_hFile, hAbort};
+    return WaitForMultipleObjects(2, handles, FALSE, dwMilliseconds);
+}
 
 bool OverlappedTransfer::Result(DWORD& dwMoved)
 {

@@ -22,8 +22,12 @@ public:
     // it completed at once, ERROR_IO_PENDING while it runs, otherwise why it failed.
     DWORD StartWrite(const void* pBytes, DWORD dwCount);
     DWORD StartRead(void* pBuffer, DWORD dwCount);
-    // Waits on the handle (WaitForSingleObject).
-    DWORD Wait(DWORD dwMilliseconds) const;
+    // What Wait returns when hAbort ended the wait.
+    static constexpr DWORD WAIT_ABORTED = WAIT_OBJECT_0 + 1;
+
+    // Waits on the handle (WaitForSingleObject), and with hAbort also on that event, which
+    // ends the wait with WAIT_ABORTED unless the transfer has ended too.
+    DWORD Wait(DWORD dwMilliseconds, HANDLE hAbort = nullptr) const;
     // The outcome, without waiting: true with the count moved, or false (the thread's error
     // code says why: ERROR_IO_INCOMPLETE while it still runs).
     bool Result(DWORD& dwMoved);

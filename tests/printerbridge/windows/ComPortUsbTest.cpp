@@ -1,17 +1,24 @@
 // The Windows USB transport under wine against a printer the test serves on named pipes
 // (PipePrinter), found through recorded instance identifiers: opening and its in-use mark,
 // writes in chunks behind the zero-byte probe, write and read time-outs, a pipe that breaks
-// mid-write, reopening at the next transfer, and draining the printer's answers.
+// mid-write, reopening at the next transfer, draining the printer's answers, and CloseDevice
+// ending a transfer that runs on another thread.
 
 #include "ComPortUsb.h"
 #include "LogCapture.h"
+#include "MarkProbe.h"
+#include "NativeCaller.h"
 #include "PipePrinter.h"
+#include "PortTable.h"
 #include "PortTransfers.h"
 #include "RecordedUsbPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace PortTransfers;
@@ -292,4 +299,89 @@ TEST_F(UsbPort, TimeOutsStartAtASecondAndANegativeOneReadsBackAsTheLargest)
     m_port.SetTimeoutRX(-1);
     EXPECT_EQ(m_port.GetTimeoutRX(), 0xFFFFFFFFu);
     EXPECT_EQ(m_port.GetPortType(), PORT_TYPE_USB);
+}
+
+// AbortTransfers ends a transfer's wait at once, from another thread, and every later
+// transfer fails at once without reaching the printer; Close still drops the mark.
+TEST(UsbPortAbort, EndsARunningTransferAndEveryLaterOne)
+{
+    struct Case
+    {
+        const char* strWhat;
+        std::function<unsigned long(CComPortUsb& port, PipePrinter& printer, unsigned long& dwErr)> fnTransfer;
+    };
+    const Case cases[] = {
+        {"a read that would wait without end",
+         [](CComPortUsb& port, PipePrinter&, unsigned long& dwErr) {
+             port.SetTimeoutRX(-1);
+             return static_cast<unsigned long>(Read(port, 255, dwErr).size());
+         }},
+        {"a write the printer does not take",
+         [](CComPortUsb& port, PipePrinter& printer, unsigned long& dwErr) {
+             port.SetTimeoutTX(60000);
+             printer.Hold();
+             return Write(port, Bytes(2500), dwErr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strWhat);
+        PipePrinter printer;
+        RecordedUsbPrinters printers;
+        printers.Add(printer.DevicePath(), "USB\\VID_7A5C&PID_0101\\SN0001");
+        CComPortUsb port(printers);
+        ASSERT_TRUE(port.InitUSBSN(kSerial) && port.Open());
+        unsigned long dwErr = 0;
+        unsigned long dwMoved = 1;
+        const long long llMs = MillisecondsOf([&] {
+            std::thread transfer([&] { dwMoved = c.fnTransfer(port, printer, dwErr); });
+            Sleep(100);
+            port.AbortTransfers();
+            transfer.join();
+        });
+        EXPECT_EQ(dwMoved, 0u);
+        EXPECT_EQ(dwErr, 1u);
+        EXPECT_STREQ(port.GetLastError(), CComPort::TRANSFER_ABORTED);
+        EXPECT_LT(llMs, 2000);
+
+        printer.Take();
+        EXPECT_EQ(Write(port, "late", dwErr), 0u);
+        EXPECT_EQ(dwErr, 1u);
+        EXPECT_EQ(Read(port, 255, dwErr), "");
+        EXPECT_STREQ(port.GetLastError(), CComPort::TRANSFER_ABORTED);
+        EXPECT_TRUE(printer.Received().empty());
+        EXPECT_TRUE(port.Close());
+        EXPECT_FALSE(MarkExists(kMark));
+    }
+}
+
+// CloseDevice on a USB port whose read waits without end: the read ends with the reason,
+// and the port closes at once.
+TEST(UsbPortAbort, CloseDeviceEndsAReadNativeThatWouldWaitWithoutEnd)
+{
+    PortTable::Clear();
+    PipePrinter printer;
+    RecordedUsbPrinters printers;
+    printers.Add(printer.DevicePath(), "USB\\VID_7A5C&PID_0101\\SN0001");
+    auto pPort = std::make_unique<CComPortUsb>(printers);
+    ASSERT_TRUE(pPort->InitUSBSN(kSerial) && pPort->Open());
+    std::unique_ptr<CComPort> pRegistered = std::move(pPort);
+    const int iPortId = PortTable::Register(pRegistered);
+    ASSERT_EQ(iPortId, 0);
+
+    NativeCaller reader;
+    reader.SetTimeouts(iPortId, 1000, -1);
+    std::string strError;
+    const long long llMs = MillisecondsOf([&] {
+        std::thread read([&] {
+            reader.Read(iPortId, 10);
+            strError = reader.Error();
+        });
+        Sleep(200);
+        NativeCaller().Close(iPortId);
+        read.join();
+    });
+    EXPECT_EQ(strError, CComPort::TRANSFER_ABORTED);
+    EXPECT_LT(llMs, 2000);
+    EXPECT_EQ(PortTable::Lookup(iPortId), nullptr);
+    EXPECT_FALSE(MarkExists(kMark));
 }
