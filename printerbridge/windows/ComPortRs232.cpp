@@ -39,7 +39,8 @@ CComPortRs232::CComPortRs232(const SerialPortSystem& system)
       m_iBaudrate(0),
       m_iFlowControl(0),
       m_bIsVirtualPort(0),
-      m_iComSettings(0)
+      m_iComSettings(0),
+      m_bAborted(false)
 {
 }
 
@@ -90,6 +91,8 @@ bool CComPortRs232::Close()
 unsigned long CComPortRs232::Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr)
 {
     ClearLastError();
+    if (m_bAborted)
+        return TransferAborted(dwErr);
     RecomputeChunk();
     if (!HoldsDsr()) {
         *dwErr = 1;
@@ -112,8 +115,12 @@ unsigned long CComPortRs232::WritePass(const unsigned char* pBytes, unsigned lon
 unsigned long CComPortRs232::Read(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
 {
     ClearLastError();
+    if (m_bAborted)
+        return TransferAborted(dwErr);
     DWORD dwRead = 0;
     if (!ReadFile(m_hComm, pBuffer, static_cast<DWORD>(dwMaxCount), &dwRead, nullptr)) {
+        if (m_bAborted)
+            return TransferAborted(dwErr);
         *dwErr = 1;
         SetLastError("Read Error");
         return 0;
@@ -153,18 +160,39 @@ unsigned long CComPortRs232::GetTimeoutRX()
     return static_cast<unsigned long>(m_lTimeoutRX);
 }
 
+void CComPortRs232::AbortTransfers()
+{
+    std::lock_guard<std::mutex> lock(m_handleLock);
+    m_bAborted = true;
+    if (IsOpenHandle(m_hComm))
+        CancelIoEx(m_hComm, nullptr);
+}
+
+unsigned long CComPortRs232::TransferAborted(unsigned long* dwErr)
+{
+    *dwErr = 1;
+    SetLastError("%s", TRANSFER_ABORTED);
+    return 0;
+}
+
+void CComPortRs232::SetHandle(HANDLE hComm)
+{
+    std::lock_guard<std::mutex> lock(m_handleLock);
+    m_hComm = hComm;
+}
+
 bool CComPortRs232::OpenPort()
 {
     static const char* const kFunction = "CComPortRs232::OpenPort";
     if (!TakeInUseMark(m_hMutex, InUseMarkKind::Serial, m_strPortName))
         return false;
-    m_hComm = CreateFileA(m_strDevicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_WRITE_THROUGH | FILE_FLAG_NO_BUFFERING, nullptr);
-    if (!IsOpenHandle(m_hComm)) {
-        m_hComm = INVALID_HANDLE_VALUE;
+    const HANDLE hComm = CreateFileA(m_strDevicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_WRITE_THROUGH | FILE_FLAG_NO_BUFFERING, nullptr);
+    if (!IsOpenHandle(hComm)) {
         DropInUseMark(m_hMutex, kFunction);
         return false;
     }
+    SetHandle(hComm);
     // The port's own settings stand over the defaults; the defaults count only when the
     // port's cannot be read. Whether the port takes the result is not examined: it opens
     // with what its driver keeps.
@@ -183,9 +211,10 @@ bool CComPortRs232::OpenPort()
 // been given since.
 void CComPortRs232::ClosePort()
 {
-    if (IsOpenHandle(m_hComm))
-        CloseHandle(m_hComm);
-    m_hComm = INVALID_HANDLE_VALUE;
+    const HANDLE hComm = m_hComm;
+    SetHandle(INVALID_HANDLE_VALUE);
+    if (IsOpenHandle(hComm))
+        CloseHandle(hComm);
     m_strDevicePath[0] = '\0';
     DropInUseMark(m_hMutex, "CComPortRs232::ClosePort");
 }
@@ -215,8 +244,12 @@ bool CComPortRs232::HoldsDsr() const
 
 unsigned long CComPortRs232::WriteChunk(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr)
 {
+    if (m_bAborted)
+        return TransferAborted(dwErr);
     DWORD dwWritten = 0;
     if (!WriteFile(m_hComm, pBytes, static_cast<DWORD>(dwCount), &dwWritten, nullptr)) {
+        if (m_bAborted)
+            return TransferAborted(dwErr);
         *dwErr = 1;
         SetLastError("Write Error");
         return 0;

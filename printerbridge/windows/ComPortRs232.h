@@ -12,13 +12,19 @@
 // first byte. Only a failing WriteFile or ReadFile, or a missing DSR, raises the error
 // flag; a transfer that the time-outs end short returns its count with the flag clear.
 // The port stays open either way, and a closed port is not opened again by a transfer.
-// Not thread-safe: one port must not be used by two calls at once.
+// Not thread-safe: one port must not be used by two calls at once. AbortTransfers may come
+// from any thread: it asks the system to end a read or write call that runs on the port
+// (where the system does not, the call ends by its own time-out), a write in passes stops
+// before its next pass, and every later transfer fails at once.
 
 #include "ComPort.h"
 #include "SerialPortSystem.h"
 #include "WindowsWritePasses.h"
 
 #include <windows.h>
+
+#include <atomic>
+#include <mutex>
 
 class CComPortRs232 : public CComPort, private WindowsWritePasses
 {
@@ -44,6 +50,7 @@ public:
     void SetTimeoutTX(int iMilliseconds) override;
     void SetTimeoutRX(int iMilliseconds) override;
     unsigned long GetTimeoutRX() override;
+    void AbortTransfers() override;
 
 private:
     bool OpenPort();
@@ -55,6 +62,11 @@ private:
     bool HoldsDsr() const;
     // One WriteFile of the bytes; a failure raises the flag with "Write Error".
     unsigned long WriteChunk(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr);
+    // A transfer that AbortTransfers ended: the flag raised, the reason kept.
+    unsigned long TransferAborted(unsigned long* dwErr);
+    // The handle changes only under m_handleLock, so that AbortTransfers never cancels on a
+    // handle that is closed already.
+    void SetHandle(HANDLE hComm);
 
     // Write's passes: each a WriteChunk.
     unsigned long WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr) override;
@@ -69,4 +81,6 @@ private:
     int m_iFlowControl;
     DWORD m_bIsVirtualPort;
     int m_iComSettings;
+    std::mutex m_handleLock;
+    std::atomic<bool> m_bAborted;
 };

@@ -270,3 +270,26 @@ TEST_F(SerialPort, TimeOutsStartAtASecond)
     m_port.SetTimeoutRX(250);
     EXPECT_EQ(m_port.GetTimeoutRX(), 250u);
 }
+
+// After AbortTransfers (CloseDevice is releasing the port) every transfer fails at once and
+// sends nothing; Close still closes the port and drops its mark.
+TEST_F(SerialPort, AfterAbortTransfersEveryTransferFailsAtOnceAndCloseStillWorks)
+{
+    ASSERT_TRUE(Open());
+    m_port.AbortTransfers();
+    unsigned long dwErr = 0;
+    for (const size_t dwCount : {size_t{5}, size_t{2500}}) {
+        EXPECT_EQ(Write(m_port, Bytes(dwCount), dwErr), 0u) << dwCount;
+        EXPECT_EQ(dwErr, 1u) << dwCount;
+        EXPECT_STREQ(m_port.GetLastError(), CComPort::TRANSFER_ABORTED);
+    }
+    Printer().Send("unread");
+    EXPECT_EQ(Read(m_port, 255, dwErr), "");
+    EXPECT_EQ(dwErr, 1u);
+    EXPECT_STREQ(m_port.GetLastError(), CComPort::TRANSFER_ABORTED);
+    EXPECT_EQ(Printer().Receive(1, 200), "");
+
+    LogCapture log;
+    EXPECT_TRUE(m_port.Close());
+    EXPECT_EQ(log.Count("CComPortRs232::ClosePort", "Mutex Deleted"), 1);
+}

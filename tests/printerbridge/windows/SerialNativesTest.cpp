@@ -1,10 +1,11 @@
 // The serial open natives under wine, with the write, read, time-out and close natives on the
 // ports they open, against a printer on a pseudo-terminal that the Linux side links into this
 // program's prefix as COM5 and as its alias LinkToSerial5 (LinuxPrinter), found through the
-// seeded serial map. The natives, the port factory and the serial transport are those of
-// the DLL; only the system's DOS device names and modem lines are this program's own
-// (SerialPortSystem::Windows below): wine keeps no DOS device name as long as the alias, and
-// a pseudo-terminal has no modem lines.
+// seeded serial map; and CloseDevice ending a read that runs on another thread. The natives,
+// the port factory and the serial transport are those of the DLL; only the system's DOS
+// device names and modem lines are this program's own (SerialPortSystem::Windows below):
+// wine keeps no DOS device name as long as the alias, and a pseudo-terminal has no modem
+// lines.
 
 #include "LinuxPrinter.h"
 #include "LogCapture.h"
@@ -19,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -156,4 +158,28 @@ TEST_F(SerialNatives, AShortAnswerIsReturnedOnceTheReceiveTimeOutHasPassed)
     EXPECT_EQ(m_java.Error(), "ERROR: No Read Data!");
     EXPECT_NE(PortTable::Lookup(jPortId), nullptr);
     m_java.Close(jPortId);
+}
+
+// CloseDevice on a port whose read native waits for the receive time-out: the read ends
+// after the read call that runs (a tenth of the time-out; wine does not cancel it sooner)
+// with the reason, instead of waiting out the whole time-out.
+TEST_F(SerialNatives, CloseDeviceEndsAReadNativeThatWaitsForTheReceiveTimeOut)
+{
+    const jint jPortId = m_java.OpenSerial("COM5", 9600, 0, JNI_TRUE);
+    ASSERT_EQ(m_java.Error(), "");
+    NativeCaller reader;
+    reader.SetTimeouts(jPortId, 1000, 5000);
+    std::string strError;
+    const long long llMs = PortTransfers::MillisecondsOf([&] {
+        std::thread read([&] {
+            reader.Read(jPortId, 10);
+            strError = reader.Error();
+        });
+        Sleep(200);
+        m_java.Close(jPortId);
+        read.join();
+    });
+    EXPECT_EQ(strError, CComPort::TRANSFER_ABORTED);
+    EXPECT_LT(llMs, 2000);
+    EXPECT_FALSE(MarkExists(kMark));
 }
