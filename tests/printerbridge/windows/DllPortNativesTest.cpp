@@ -64,30 +64,16 @@ protected:
         return lines;
     }
 
-    std::string TakeException()
-    {
-        if (!m_jni.HasPendingException())
-            return "(none)";
-        const std::string strThrown = m_jni.ExceptionClass() + ": " + m_jni.ExceptionMessage();
-        m_jni.ClearException();
-        return strThrown;
-    }
+    std::string TakeException() { return m_jni.TakeException(); }
 
     jint Write(jint jPortId, const std::string& strBytes)
     {
         return m_write(m_jni.env(), nullptr, jPortId, m_jni.NewByteArray(strBytes));
     }
 
-    // The answer as text, or "(null)" for a null array.
     std::string Read(jint jPortId, jint jExpected)
     {
-        const jintArray jAnswer = m_read(m_jni.env(), nullptr, jPortId, jExpected);
-        if (jAnswer == nullptr)
-            return "(null)";
-        std::string strAnswer;
-        for (jint i : FakeJni::IntArrayValues(jAnswer))
-            strAnswer += static_cast<char>(i);
-        return strAnswer;
+        return FakeJni::AnswerText(m_read(m_jni.env(), nullptr, jPortId, jExpected));
     }
 
     HMODULE m_hDll = nullptr;

@@ -86,14 +86,7 @@ protected:
     }
     std::string Read(int iPortId, jint jExpected) { return Read(iPortId, jExpected, m_jni); }
 
-    std::string TakeException()
-    {
-        if (!m_jni.HasPendingException())
-            return "(none)";
-        const std::string strThrown = m_jni.ExceptionClass() + ": " + m_jni.ExceptionMessage();
-        m_jni.ClearException();
-        return strThrown;
-    }
+    std::string TakeException() { return m_jni.TakeException(); }
 
     FakeJni m_jni;
 };
