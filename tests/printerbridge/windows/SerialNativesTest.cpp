@@ -125,9 +125,9 @@ TEST_F(SerialNatives, APortThatMustSeeDsrWritesOnlyWhileThePrinterHoldsIt)
     LogCapture log;
     EXPECT_EQ(m_java.Write(jPortId, "hello"), 0);
     EXPECT_EQ(m_java.Error(), "Device not available");
-    EXPECT_EQ(log.Count("Java_com_kv_services_nat_nativef_WriteToDevice",
-                        "ERROR: Write Error(0/5)(Device not available)!"),
-              1);
+    EXPECT_EQ(
+        log.Count("Java_com_kv_services_nat_nativef_WriteToDevice", "ERROR: Write Error(0/5)(Device not available)!"),
+        1);
     EXPECT_EQ(Printer().Receive(5, 200), "");
     Printer().Send("still here");
     EXPECT_EQ(m_java.Read(jPortId, 10), "still here");
