@@ -5,9 +5,9 @@
 # built and the DLL's export names checked.
 #
 # The exports are checked against the Java class the natives belong to and against the Linux
-# library (build/main, made first when missing): the same natives, less those listed below as
-# not on Windows yet; on x86 each under its standard-call decorated name, which a 32-bit JVM
-# looks up first. Exits non-zero when anything fails.
+# library (build/main, made first when missing): the same natives, on x86 each under its
+# standard-call decorated name, which a 32-bit JVM looks up first. Exits non-zero when
+# anything fails.
 source "$(dirname "$0")/lib/say-what-failed.sh"
 cd "$(dirname "$0")/.."
 
@@ -16,14 +16,6 @@ bash tools/setup-windows.sh
 jobs=$(nproc)
 java_class=tests/java/src/com/kv/services/nat/nativef.java
 jni_prefix=Java_com_kv_services_nat_nativef_
-
-# Natives of the Linux library that the DLL does not have yet, and why.
-declare -A not_yet=(
-  [OpenUSBPrinterFromSN]="with the Windows USB transport (issue 16)"
-  [OpenRS232Device]="with the Windows serial transport (issue 16)"
-  [OpenRS232DeviceWithSettings]="with the Windows serial transport (issue 16)"
-  [GetComPortFromUSBSN]="with the Windows virtual-COM lookup (issue 16)"
-)
 
 # A crashed run leaves its wine prefix behind. Only those older than half an hour go: a run
 # beside this one on the same machine keeps its own.
@@ -78,7 +70,6 @@ check_dll() {
 
   local name bytes
   expected=$(java_natives | while read -r name bytes; do
-    [ -n "${not_yet[$name]:-}" ] && continue
     if [ "$triplet" = i686-w64-mingw32 ]; then echo "_$jni_prefix$name@$bytes"; else echo "$jni_prefix$name"; fi
   done | sort)
   actual=$(pe_exports "$triplet" "$dll")
@@ -91,9 +82,10 @@ check_dll() {
   return "$ok"
 }
 
-# The Java class, the Linux library and the list above must agree on what the DLL lacks.
+# The Java class and the Linux library must name the same natives, which the DLLs were held
+# against above.
 check_native_set() {
-  local ok=0 linux java name
+  local ok=0 linux java
   linux=$(readelf --dyn-syms -W "$linux_library" | awk '$5 == "GLOBAL" && $7 != "UND" { print $8 }' |
     sed -n "s/^$jni_prefix\([A-Za-z0-9_]*\).*/\1/p" | sort -u)
   java=$(java_natives | cut -d' ' -f1)
@@ -102,13 +94,7 @@ check_native_set() {
     diff <(echo "$linux") <(echo "$java") | grep '^[<>]' || true
     ok=1
   fi
-  for name in "${!not_yet[@]}"; do
-    grep -qx "$name" <<<"$linux" || { echo "FAIL $name is listed as not on Windows yet but is no Linux native"; ok=1; }
-  done
-  echo "     $((${#not_yet[@]})) of $(grep -c . <<<"$linux") Linux natives are not in the DLLs yet:"
-  for name in $(printf '%s\n' "${!not_yet[@]}" | sort); do
-    echo "       $name: ${not_yet[$name]}"
-  done
+  [ "$ok" = 0 ] && echo "ok   the Linux library and $java_class name the same $(grep -c . <<<"$linux") natives"
   return "$ok"
 }
 

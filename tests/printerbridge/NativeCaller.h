@@ -19,10 +19,16 @@ public:
         return Done(
             Java_com_kv_services_nat_nativef_OpenETHERNETDevice(env(), nullptr, m_jni.NewString(strHost), iTcpPort));
     }
-    jint OpenSerial(const std::string& strPort, int iBaudrate)
+    jint OpenSerial(const std::string& strPort, int iBaudrate, int iFlowControl = 0, jboolean jVirtual = JNI_FALSE)
     {
         return Done(Java_com_kv_services_nat_nativef_OpenRS232Device(env(), nullptr, m_jni.NewString(strPort),
-                                                                     iBaudrate, nullptr, 0, JNI_FALSE));
+                                                                     iBaudrate, nullptr, iFlowControl, jVirtual));
+    }
+    jint OpenSerialWithSettings(const std::string& strPort, int iBaudrate, int iFlowControl, jboolean jVirtual,
+                                int iSettings)
+    {
+        return Done(Java_com_kv_services_nat_nativef_OpenRS232DeviceWithSettings(
+            env(), nullptr, m_jni.NewString(strPort), iBaudrate, nullptr, iFlowControl, jVirtual, iSettings));
     }
     jint OpenUsb(const std::string& strSerial)
     {

@@ -64,6 +64,15 @@ void FakeJni::ClearException()
     m_strExceptionMessage.clear();
 }
 
+std::string FakeJni::TakeException()
+{
+    if (!m_bPending)
+        return "(none)";
+    const std::string strThrown = m_strExceptionClass + ": " + m_strExceptionMessage;
+    ClearException();
+    return strThrown;
+}
+
 jbyteArray FakeJni::NewByteArray(const std::string& strBytes)
 {
     m_objects.push_back(std::make_unique<std::string>(strBytes));
@@ -71,6 +80,16 @@ jbyteArray FakeJni::NewByteArray(const std::string& strBytes)
 }
 
 std::vector<jint> FakeJni::IntArrayValues(jintArray jArray) { return *reinterpret_cast<std::vector<jint>*>(jArray); }
+
+std::string FakeJni::AnswerText(jintArray jAnswer)
+{
+    if (jAnswer == nullptr)
+        return "(null)";
+    std::string strAnswer;
+    for (jint i : IntArrayValues(jAnswer))
+        strAnswer += static_cast<char>(i);
+    return strAnswer;
+}
 
 void FakeJni::AbortIfPending(FakeJni& self, const char* strFunction)
 {

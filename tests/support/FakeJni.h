@@ -32,6 +32,8 @@ public:
     jbyteArray NewByteArray(const std::string& strBytes);
     // The elements of an int array the native created (NewIntArray).
     static std::vector<jint> IntArrayValues(jintArray jArray);
+    // An answer of the read native as text, each element one byte; "(null)" for null.
+    static std::string AnswerText(jintArray jAnswer);
     // Makes NewIntArray fail as a VM out of memory does: null, OutOfMemoryError pending.
     void FailNewIntArray(bool bFail) { m_bFailNewIntArray = bFail; }
     // Elements handed out by Get<Type>ArrayElements and not yet given back.
@@ -41,6 +43,8 @@ public:
     const std::string& ExceptionClass() const { return m_strExceptionClass; }
     const std::string& ExceptionMessage() const { return m_strExceptionMessage; }
     void ClearException();
+    // The pending exception as "class: message", cleared; "(none)" when none is pending.
+    std::string TakeException();
 
     // Characters handed out by GetStringUTFChars and not yet given back.
     int OutstandingStringChars() const { return m_iOutstandingChars; }

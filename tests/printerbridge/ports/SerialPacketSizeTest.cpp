@@ -1,4 +1,4 @@
-#include "ports/SerialPacketSize.h"
+#include "SerialPacketSize.h"
 
 #include <gtest/gtest.h>
 

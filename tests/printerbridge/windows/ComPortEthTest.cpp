@@ -7,38 +7,23 @@
 #include "LinuxPrinter.h"
 #include "LogCapture.h"
 #include "PortTable.h"
+#include "PortTransfers.h"
 #include "ReachabilityProbe.h"
 
 #include <gtest/gtest.h>
 #include <jni.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 extern "C" void JNICALL Java_com_kv_services_nat_nativef_CloseDevice(JNIEnv*, jobject, jint);
 
+using namespace PortTransfers;
+
 namespace
 {
 const char kHost[] = "127.0.0.1";
-// The system's clocks may round a wait a millisecond short of what was asked.
-constexpr long long kClockSlackMs = 5;
-
-long long MillisecondsOf(const std::function<void()>& fn)
-{
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::string Bytes(size_t dwCount)
-{
-    std::string strBytes(dwCount, '\0');
-    for (size_t i = 0; i < dwCount; ++i)
-        strBytes[i] = static_cast<char>(i * 7 + 1);
-    return strBytes;
-}
 
 // A new port that the test opens against a new printer; the printer has taken the
 // connection once Connect returns true.
@@ -58,18 +43,10 @@ protected:
 
     unsigned long Write(const std::string& strBytes, unsigned long& dwErr)
     {
-        dwErr = 0;
-        return m_port.Write(reinterpret_cast<const unsigned char*>(strBytes.data()),
-                            static_cast<unsigned long>(strBytes.size()), &dwErr);
+        return PortTransfers::Write(m_port, strBytes, dwErr);
     }
 
-    std::string Read(unsigned long dwMax, unsigned long& dwErr)
-    {
-        std::string strBuffer(dwMax, '\0');
-        dwErr = 0;
-        const unsigned long n = m_port.Read(reinterpret_cast<unsigned char*>(&strBuffer[0]), dwMax, &dwErr);
-        return strBuffer.substr(0, n);
-    }
+    std::string Read(unsigned long dwMax, unsigned long& dwErr) { return PortTransfers::Read(m_port, dwMax, dwErr); }
 
     LinuxPrinter m_printer;
     int m_iPrinterPort = 0;
@@ -170,7 +147,7 @@ TEST_F(EthPort, ReadsWhatArrivesAndReturnsNothingWithoutAFailureWhenNothingDoes)
     EXPECT_EQ(strRead, "");
     EXPECT_EQ(dwErr, 0u);
     EXPECT_STREQ(m_port.GetLastError(), "Read Error (1)");
-    EXPECT_GE(llMs, 300 - kClockSlackMs);
+    EXPECT_GE(llMs, 300 - CLOCK_SLACK_MS);
     m_port.Close();
 }
 
@@ -267,7 +244,7 @@ TEST_F(EthPort, ARefusedConnectionIsSeenAsTheWaitRunningOut)
     EXPECT_STREQ(m_port.GetLastError(), "Open ETH Device Error");
     EXPECT_EQ(log.Count("CComPortEth::OpenPort", "ETH Device Connection Timeout error"), 1);
     EXPECT_EQ(log.Count("CComPortEth::ClosePort", "Mutex Deleted"), 1);
-    EXPECT_GE(llMs, 500 + 1500 - kClockSlackMs) << "the connection wait and the close pause";
+    EXPECT_GE(llMs, 500 + 1500 - CLOCK_SLACK_MS) << "the connection wait and the close pause";
 }
 
 // The probe takes the name's first address; the connection takes the text as a dotted IPv4
@@ -321,9 +298,9 @@ TEST_F(EthPort, EveryClosePausesAndASecondCloseFindsNoSocket)
 {
     ASSERT_TRUE(Connect());
     LogCapture log;
-    EXPECT_GE(MillisecondsOf([&] { EXPECT_TRUE(m_port.Close()); }), 1500 - kClockSlackMs);
+    EXPECT_GE(MillisecondsOf([&] { EXPECT_TRUE(m_port.Close()); }), 1500 - CLOCK_SLACK_MS);
     EXPECT_EQ(m_printer.Receive(1, 2000), "") << "the printer reads the end of the stream";
-    EXPECT_GE(MillisecondsOf([&] { EXPECT_TRUE(m_port.Close()); }), 1500 - kClockSlackMs);
+    EXPECT_GE(MillisecondsOf([&] { EXPECT_TRUE(m_port.Close()); }), 1500 - CLOCK_SLACK_MS);
     EXPECT_EQ(log.Count("CComPortEth::ClosePort", "ETH Close Socket error"), 1);
     EXPECT_EQ(log.Count("CComPortEth::ClosePort", "Mutex Deleted"), 1);
 }

@@ -2,6 +2,8 @@
 // the DLL afresh, since its log set-up can be changed only until the DLL is loaded again.
 
 #include "FakeJni.h"
+#include "LoadedDll.h"
+#include "RegistrySeed.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,47 +16,15 @@ namespace
 {
 using SetLogTypeFn = void(JNICALL*)(JNIEnv*, jobject, jint, jboolean, jstring);
 using CharAvailableFn = jboolean(JNICALL*)(JNIEnv*, jobject, jint, jint, jint, jint);
+using GetComPortFn = jstring(JNICALL*)(JNIEnv*, jobject, jstring);
 
 const std::string kStars(41, '*');
-
-// The native as the DLL exports it: on x86 under its standard-call decorated name, which
-// counts the bytes of its arguments.
-template <typename Fn>
-Fn Native(HMODULE hDll, const char* strName, int iArgumentBytes)
-{
-#ifdef __i386__
-    const std::string strSymbol =
-        std::string("_Java_com_kv_services_nat_nativef_") + strName + "@" + std::to_string(iArgumentBytes);
-#else
-    (void)iArgumentBytes;
-    const std::string strSymbol = std::string("Java_com_kv_services_nat_nativef_") + strName;
-#endif
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(hDll, strSymbol.c_str())));
-}
 
 std::string ModulePath(HMODULE hModule)
 {
     char strPath[MAX_PATH];
     GetModuleFileNameA(hModule, strPath, sizeof strPath);
     return strPath;
-}
-
-// The time-stamped lines' "[function]text" parts, with CR LF or LF line ends.
-std::vector<std::string> Texts(const std::string& strLog)
-{
-    std::vector<std::string> texts;
-    size_t dwStart = 0;
-    while (dwStart < strLog.size()) {
-        size_t dwEnd = strLog.find('\n', dwStart);
-        if (dwEnd == std::string::npos)
-            dwEnd = strLog.size();
-        std::string strLine = strLog.substr(dwStart, dwEnd - dwStart);
-        if (!strLine.empty() && strLine.back() == '\r')
-            strLine.pop_back();
-        texts.push_back(strLine.size() > 26 ? strLine.substr(26) : strLine);
-        dwStart = dwEnd + 1;
-    }
-    return texts;
 }
 
 class DllNatives : public testing::Test
@@ -64,8 +34,8 @@ protected:
     {
         m_hDll = LoadLibraryA(PB_DLL_FILE);
         ASSERT_NE(m_hDll, nullptr) << "GetLastError " << GetLastError();
-        m_setLogType = Native<SetLogTypeFn>(m_hDll, "SetLogType", 20);
-        m_charAvailable = Native<CharAvailableFn>(m_hDll, "CharAvailable", 24);
+        m_setLogType = DllNative<SetLogTypeFn>(m_hDll, "SetLogType", 20);
+        m_charAvailable = DllNative<CharAvailableFn>(m_hDll, "CharAvailable", 24);
         ASSERT_NE(m_setLogType, nullptr);
         ASSERT_NE(m_charAvailable, nullptr);
     }
@@ -100,7 +70,7 @@ TEST_F(DllNatives, TheBannerNamesTheDllItsVersionAndTheProgram)
 {
     testing::internal::CaptureStdout();
     SetLogType(1, 0, nullptr);
-    EXPECT_EQ(Texts(testing::internal::GetCapturedStdout()), Banner());
+    EXPECT_EQ(LogTexts(testing::internal::GetCapturedStdout()), Banner());
 }
 
 TEST_F(DllNatives, ConsoleSetUpsMayBeRepeatedUntilTheFirstFileLine)
@@ -110,7 +80,7 @@ TEST_F(DllNatives, ConsoleSetUpsMayBeRepeatedUntilTheFirstFileLine)
     testing::internal::CaptureStdout();
     SetLogType(1, 1, nullptr);
     SetLogType(0, 1, nullptr);
-    EXPECT_EQ(Texts(testing::internal::GetCapturedStdout()), Banner());
+    EXPECT_EQ(LogTexts(testing::internal::GetCapturedStdout()), Banner());
 
     SetLogType(2, 0, &strFirst);  // the flag switches only the byte dumps
     SetLogType(0, 0, nullptr);
@@ -120,7 +90,7 @@ TEST_F(DllNatives, ConsoleSetUpsMayBeRepeatedUntilTheFirstFileLine)
     std::vector<std::string> expected = Banner();
     expected.push_back("[Java_com_kv_services_nat_nativef_CharAvailable]Begin");
     expected.push_back("[Java_com_kv_services_nat_nativef_CharAvailable]End");
-    EXPECT_EQ(Texts(ReadFile(strFirst + "\\data.log")), expected);
+    EXPECT_EQ(LogTexts(ReadFile(strFirst + "\\data.log")), expected);
     EXPECT_EQ(GetFileAttributesA(strSecond.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -140,7 +110,7 @@ TEST_F(DllNatives, AFolderThatCannotBeMadeEndsLoggingForTheLoadedDll)
     FreeLibrary(m_hDll);
     SetUp();
     SetLogType(2, 1, &strGood);
-    EXPECT_EQ(Texts(ReadFile(strGood + "\\data.log")), Banner());
+    EXPECT_EQ(LogTexts(ReadFile(strGood + "\\data.log")), Banner());
 }
 
 TEST_F(DllNatives, AFileSetUpWithoutAFolderEndsLoggingToo)
@@ -150,4 +120,22 @@ TEST_F(DllNatives, AFileSetUpWithoutAFolderEndsLoggingToo)
     SetLogType(2, 1, &strGood);
     LogSomething();
     EXPECT_EQ(GetFileAttributesA(strGood.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(DllNatives, TheVirtualComLookupNamesThePortOfASerialNumberOrGivesNull)
+{
+    RegistrySeed map("HARDWARE\\DEVICEMAP\\SERIALCOMM");
+    RegistrySeed devices("SYSTEM\\CurrentControlSet\\services\\ZrZevERE\\Enum");
+    map.Set("\\Device\\Serial0", "COM1");
+    map.Set("\\Device\\ZrZevERE0", "COM7");
+    devices.Set("0", "USB\\VID_7A5C&PID_0200\\SN0007");
+    const GetComPortFn getComPort = DllNative<GetComPortFn>(m_hDll, "GetComPortFromUSBSN", 12);
+    ASSERT_NE(getComPort, nullptr);
+
+    const jstring jPort = getComPort(m_jni.env(), nullptr, m_jni.NewString("sn0007"));
+    ASSERT_NE(jPort, nullptr);
+    EXPECT_EQ(FakeJni::StringValue(jPort), "COM7");
+    EXPECT_EQ(getComPort(m_jni.env(), nullptr, m_jni.NewString("SN0008")), nullptr);
+    EXPECT_FALSE(m_jni.HasPendingException());
+    EXPECT_EQ(m_jni.OutstandingStringChars(), 0);
 }

@@ -7,6 +7,7 @@
 #include "FakeJni.h"
 #include "LinuxPrinter.h"
 #include "LogCapture.h"
+#include "MarkProbe.h"
 #include "OpenPort.h"
 #include "PortTable.h"
 #include "com_kv_services_nat_nativef.h"
@@ -41,15 +42,6 @@ void CloseAll(const std::vector<int>& ids)
         threads.emplace_back([iPortId] { Java_com_kv_services_nat_nativef_CloseDevice(nullptr, nullptr, iPortId); });
     for (std::thread& t : threads)
         t.join();
-}
-
-bool MarkExists(const std::string& strName)
-{
-    HANDLE h = CreateMutexA(nullptr, FALSE, strName.c_str());
-    const bool bExisted = h != nullptr && GetLastError() == ERROR_ALREADY_EXISTS;
-    if (h != nullptr)
-        CloseHandle(h);
-    return bExisted;
 }
 
 class TcpNatives : public testing::Test
@@ -94,14 +86,7 @@ protected:
     }
     std::string Read(int iPortId, jint jExpected) { return Read(iPortId, jExpected, m_jni); }
 
-    std::string TakeException()
-    {
-        if (!m_jni.HasPendingException())
-            return "(none)";
-        const std::string strThrown = m_jni.ExceptionClass() + ": " + m_jni.ExceptionMessage();
-        m_jni.ClearException();
-        return strThrown;
-    }
+    std::string TakeException() { return m_jni.TakeException(); }
 
     FakeJni m_jni;
 };

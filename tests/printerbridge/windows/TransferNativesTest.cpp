@@ -45,14 +45,8 @@ protected:
     // The answer as text, or "(null)" for a null array.
     std::string Read(jint jExpected)
     {
-        const jintArray jAnswer = Java_com_kv_services_nat_nativef_ReadFromDevice(m_jni.env(), nullptr, m_iPortId,
-                                                                                 jExpected);
-        if (jAnswer == nullptr)
-            return "(null)";
-        std::string strAnswer;
-        for (jint i : FakeJni::IntArrayValues(jAnswer))
-            strAnswer += static_cast<char>(i);
-        return strAnswer;
+        return FakeJni::AnswerText(
+            Java_com_kv_services_nat_nativef_ReadFromDevice(m_jni.env(), nullptr, m_iPortId, jExpected));
     }
 
     // The lines of one native, "function|" taken off.

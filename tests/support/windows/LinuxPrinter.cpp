@@ -70,14 +70,21 @@ std::string LinuxPrinter::Command(const std::string& strLine)
     const std::string strOut = strLine + "\n";
     if (send(m_control, strOut.data(), static_cast<int>(strOut.size()), 0) != static_cast<int>(strOut.size()))
         throw std::runtime_error("Linux printer: command not sent");
-    std::string strAnswer;
-    char c;
-    while (recv(m_control, &c, 1, 0) == 1) {
-        if (c == '\n')
+    // Answers arrive in blocks: a byte at a time, a long answer would cost a call into wine's
+    // server per byte.
+    for (;;) {
+        const size_t dwEnd = m_strUnread.find('\n');
+        if (dwEnd != std::string::npos) {
+            const std::string strAnswer = m_strUnread.substr(0, dwEnd);
+            m_strUnread.erase(0, dwEnd + 1);
             return strAnswer;
-        strAnswer += c;
+        }
+        char block[4096];
+        const int iRead = recv(m_control, block, sizeof block, 0);
+        if (iRead <= 0)
+            throw std::runtime_error("Linux printer: no answer to " + strLine);
+        m_strUnread.append(block, static_cast<size_t>(iRead));
     }
-    throw std::runtime_error("Linux printer: no answer to " + strLine);
 }
 
 int LinuxPrinter::Listen() { return std::stoi(After(Command("LISTEN"), "PORT")); }
@@ -96,3 +103,13 @@ void LinuxPrinter::Close() { Expect(Command("CLOSE"), "OK"); }
 void LinuxPrinter::Reset() { Expect(Command("RESET"), "OK"); }
 
 void LinuxPrinter::StopListening() { Expect(Command("STOP"), "OK"); }
+
+void LinuxPrinter::AttachSerialLine(const std::vector<std::string>& dosNames)
+{
+    std::string strCommand = "SERIAL";
+    for (const std::string& strName : dosNames)
+        strCommand += " " + strName;
+    Expect(Command(strCommand), "LINKED");
+}
+
+std::string LinuxPrinter::SerialLineSettings() { return After(Command("SETTINGS"), "SETTINGS"); }

@@ -11,6 +11,7 @@
 #include <winsock2.h>
 
 #include <string>
+#include <vector>
 
 class LinuxPrinter
 {
@@ -40,8 +41,17 @@ public:
     // Closes the listening socket: connections to its port are refused from now on.
     void StopListening();
 
+    // Becomes a printer on a serial line instead: a pseudo-terminal linked into this
+    // program's wine prefix under each DOS device name given ("com5" opens as \\.\COM5).
+    // Receive, Send and Close then act on the printer's end of the line.
+    void AttachSerialLine(const std::vector<std::string>& dosNames);
+    // The serial line's settings as the program left them: its speed in baud followed by
+    // those of CS8, PARENB, CSTOPB, CRTSCTS, IXON and IXOFF that are on, such as "9600 CS8".
+    std::string SerialLineSettings();
+
 private:
     std::string Command(const std::string& strLine);
 
     SOCKET m_control = INVALID_SOCKET;
+    std::string m_strUnread;  // received on the control connection, not yet answered
 };

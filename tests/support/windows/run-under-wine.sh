@@ -5,8 +5,8 @@
 # Each run gets a wine prefix of its own under /tmp and ends its wineserver, so runs never
 # share state and may go in parallel. A new prefix costs about 14 seconds to make, so one is
 # made per wine version and machine and each run gets a copy: files hard-linked (no test may
-# change a file that comes with the prefix), the registry and drive links copied. The run is
-# headless and quiet (no display, WINEDEBUG=-all).
+# change a file that comes with the prefix), the registry, drive links and profile copied.
+# The run is headless and quiet (no display, WINEDEBUG=-all).
 #
 # As root the run happens in a network namespace of its own, whose loopback is all the
 # program can reach, plus an address where nothing answers: PB_SILENT_HOST names it. With
@@ -72,6 +72,9 @@ trap 'exit 143' TERM INT
 
 cp -al "$template/drive_c" "$prefix/"
 cp -a "$template"/*.reg "$template/.update-timestamp" "$template/dosdevices" "$prefix/"
+# The profile is a file the tests write to (their serial ports' "ports" entries), and wine
+# rewrites it in place: each run gets a copy of its own.
+cp --remove-destination "$template/drive_c/windows/win.ini" "$prefix/drive_c/windows/win.ini"
 export WINEPREFIX=$prefix
 
 if [ -n "$printers" ]; then

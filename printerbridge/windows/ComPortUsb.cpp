@@ -1,0 +1,293 @@
+#include "ComPortUsb.h"
+
+#include "CLog.h"
+#include "InUseMark.h"
+#include "PipeWaitOutcome.h"
+#include "UsbPrinterSearch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+const char kWritePipe[] = "\\PIPE01";
+const char kReadPipe[] = "\\PIPE00";
+// The longest device path whose pipe paths still fit their fields.
+constexpr size_t MAX_DEVICE_PATH = CComPortUsb::TEXT_SIZE - 1 - (sizeof kWritePipe - 1);
+
+bool IsOpenHandle(HANDLE h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+
+void CloseIfOpen(HANDLE& rh)
+{
+    if (IsOpenHandle(rh))
+        CloseHandle(rh);
+    rh = INVALID_HANDLE_VALUE;
+}
+
+// A time-out from Java as a wait: a negative one waits without end, as it acts on Windows.
+DWORD WaitOf(long lMilliseconds) { return static_cast<DWORD>(lMilliseconds); }
+}  // namespace
+
+CComPortUsb::CComPortUsb() : CComPortUsb(UsbPrinterInterfaces::System()) {}
+
+CComPortUsb::CComPortUsb(const UsbPrinterInterfaces& interfaces)
+    : CComPort(PORT_TYPE_USB),
+      m_interfaces(interfaces),
+      m_strDevicePath{},
+      m_strSerialNumber{},
+      m_hWritePipe(INVALID_HANDLE_VALUE),
+      m_hReadPipe(INVALID_HANDLE_VALUE),
+      m_strWritePipePath{},
+      m_strReadPipePath{},
+      m_hAborted(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+{
+}
+
+CComPortUsb::~CComPortUsb()
+{
+    if (m_hAborted != nullptr)
+        CloseHandle(m_hAborted);
+}
+
+bool CComPortUsb::InitUSBSN(const char* strSerialNumber)
+{
+    ClearLastError();
+    if (!SearchDevice(strSerialNumber)) {
+        CCLog::WriteLog("CComPortUsb::InitUSBSN", "Search USB device error");
+        SetLastError("Search USB device error");
+        return false;
+    }
+    return true;
+}
+
+bool CComPortUsb::Open()
+{
+    ClearLastError();
+    if (!OpenPort()) {
+        CCLog::WriteLog("CComPortUsb::Open", "Open Usb Device Error");
+        SetLastError("Open Usb Device Error");
+        return false;
+    }
+    return true;
+}
+
+bool CComPortUsb::Close()
+{
+    ClearLastError();
+    ClosePort();
+    return true;
+}
+
+unsigned long CComPortUsb::Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr)
+{
+    ClearLastError();
+    const unsigned long dwMaxPass = static_cast<unsigned long>(std::max(1L, m_lMaxPacketSize));
+    if (dwLength < dwMaxPass)
+        return PipeWrite(pBuffer, dwLength, dwErr);
+    // A pass that raises the flag ends the write with the count of the passes before it:
+    // those bytes reached the printer.
+    return WriteInPasses::Write(*this, pBuffer, dwLength, dwMaxPass, dwErr);
+}
+
+unsigned long CComPortUsb::WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr)
+{
+    return PipeWrite(pBytes, dwCount, dwErr);
+}
+
+unsigned long CComPortUsb::Read(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
+{
+    ClearLastError();
+    return PipeRead(pBuffer, dwMaxCount, dwErr);
+}
+
+// Every transfer has settled before its call returned, so this finds nothing to cancel
+// unless the system started something on the pipe.
+void CComPortUsb::CleanTX()
+{
+    ClearLastError();
+    CancelIo(m_hWritePipe);
+}
+
+void CComPortUsb::CleanRX()
+{
+    ClearLastError();
+    PipeDrain();
+}
+
+void CComPortUsb::SetTimeoutTX(int iMilliseconds)
+{
+    ClearLastError();
+    m_lTimeoutTX = iMilliseconds;
+}
+
+void CComPortUsb::SetTimeoutRX(int iMilliseconds)
+{
+    ClearLastError();
+    m_lTimeoutRX = iMilliseconds;
+}
+
+unsigned long CComPortUsb::GetTimeoutRX()
+{
+    ClearLastError();
+    return static_cast<unsigned long>(m_lTimeoutRX);
+}
+
+void CComPortUsb::AbortTransfers()
+{
+    if (m_hAborted != nullptr)
+        SetEvent(m_hAborted);
+}
+
+bool CComPortUsb::Aborted() const
+{
+    return m_hAborted != nullptr && WaitForSingleObject(m_hAborted, 0) == WAIT_OBJECT_0;
+}
+
+unsigned long CComPortUsb::TransferAborted(OverlappedTransfer* pTransfer, unsigned long* dwErr)
+{
+    if (pTransfer != nullptr)
+        pTransfer->Cancel();
+    TransferFailed(TRANSFER_ABORTED, true, false, dwErr);
+    return 0;
+}
+
+// A serial number or device path too long for its field is refused like no match: cut, it
+// would name another printer or another device.
+bool CComPortUsb::SearchDevice(const char* strSerialNumber)
+{
+    if (strSerialNumber == nullptr || strlen(strSerialNumber) >= sizeof m_strSerialNumber)
+        return false;
+    std::string strDevicePath;
+    if (!UsbPrinterSearch::Find(m_interfaces, strSerialNumber, strDevicePath) || strDevicePath.size() > MAX_DEVICE_PATH)
+        return false;
+    memcpy(m_strDevicePath, strDevicePath.c_str(), strDevicePath.size() + 1);
+    strcpy(m_strSerialNumber, strSerialNumber);
+    return true;
+}
+
+bool CComPortUsb::OpenPort()
+{
+    if (IsOpenHandle(m_hWritePipe) || IsOpenHandle(m_hReadPipe))
+        return true;
+    if (!TakeInUseMark(m_hMutex, InUseMarkKind::Usb, m_strSerialNumber))
+        return false;
+
+    snprintf(m_strWritePipePath, sizeof m_strWritePipePath, "%s%s", m_strDevicePath, kWritePipe);
+    snprintf(m_strReadPipePath, sizeof m_strReadPipePath, "%s%s", m_strDevicePath, kReadPipe);
+    m_hWritePipe = INVALID_HANDLE_VALUE;
+    m_hReadPipe = INVALID_HANDLE_VALUE;
+    ::SetLastError(0);
+    m_hWritePipe = CreateFileA(m_strWritePipePath, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OVERLAPPED, nullptr);
+    m_hReadPipe = CreateFileA(m_strReadPipePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
+    if (!IsOpenHandle(m_hWritePipe) || !IsOpenHandle(m_hReadPipe)) {
+        ClosePort();
+        return false;
+    }
+    return true;
+}
+
+void CComPortUsb::ClosePort()
+{
+    CloseIfOpen(m_hWritePipe);
+    CloseIfOpen(m_hReadPipe);
+    DropInUseMark(m_hMutex, "CComPortUsb::ClosePort");
+}
+
+void CComPortUsb::TransferFailed(const char* strReason, bool bRaiseFlag, bool bClosePort, unsigned long* dwErr)
+{
+    SetLastError("%s", strReason);
+    if (bRaiseFlag)
+        *dwErr = 1;
+    if (bClosePort)
+        ClosePort();
+}
+
+unsigned long CComPortUsb::PipeWrite(const unsigned char* pBuffer, unsigned long dwCount, unsigned long* dwErr)
+{
+    *dwErr = 0;
+    ClearLastError();
+    if (dwCount == 0)
+        return 0;
+    if (Aborted())
+        return TransferAborted(nullptr, dwErr);
+    if (!OpenPort()) {
+        TransferFailed("Open Error (Device Error)", true, false, dwErr);
+        return 0;
+    }
+
+    OverlappedTransfer transfer(m_hWritePipe);
+    DWORD dwStartError = transfer.StartWrite(pBuffer, 0);
+    DWORD dwWait = transfer.Wait(PROBE_WAIT_MS, m_hAborted);
+    if (dwWait == OverlappedTransfer::WAIT_ABORTED)
+        return TransferAborted(&transfer, dwErr);
+    if (PipeWait::ProbeFindsDeviceGone(dwWait, dwStartError)) {
+        transfer.Cancel();
+        TransferFailed(PipeWait::DEVICE_GONE_AT_PROBE, true, true, dwErr);
+        return 0;
+    }
+
+    dwStartError = transfer.StartWrite(pBuffer, static_cast<DWORD>(dwCount));
+    dwWait = transfer.Wait(WaitOf(m_lTimeoutTX), m_hAborted);
+    if (dwWait == OverlappedTransfer::WAIT_ABORTED)
+        return TransferAborted(&transfer, dwErr);
+    DWORD dwWritten = 0;
+    const bool bResult = dwWait == WAIT_OBJECT_0 && transfer.Result(dwWritten);
+    const PipeWaitOutcome outcome = PipeWait::OfWrite(dwWait, bResult, dwStartError);
+    if (outcome.strError == nullptr)
+        return dwWritten;
+    transfer.Cancel();
+    TransferFailed(outcome.strError, outcome.bRaiseFlag, outcome.bClosePort, dwErr);
+    return 0;
+}
+
+unsigned long CComPortUsb::PipeRead(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
+{
+    *dwErr = 0;
+    ClearLastError();
+    if (Aborted())
+        return TransferAborted(nullptr, dwErr);
+    if (!OpenPort()) {
+        TransferFailed("Open Error (Device Error)", true, false, dwErr);
+        return 0;
+    }
+    OverlappedTransfer transfer(m_hReadPipe);
+    transfer.StartRead(pBuffer, static_cast<DWORD>(std::min<unsigned long>(dwMaxCount, MAXDWORD)));
+    const DWORD dwWait = transfer.Wait(WaitOf(m_lTimeoutRX), m_hAborted);
+    if (dwWait == OverlappedTransfer::WAIT_ABORTED)
+        return TransferAborted(&transfer, dwErr);
+    DWORD dwRead = 0;
+    const bool bResult = dwWait == WAIT_OBJECT_0 && transfer.Result(dwRead);
+    const PipeWaitOutcome outcome = PipeWait::OfRead(dwWait, bResult);
+    if (outcome.strError == nullptr)
+        return dwRead;
+    transfer.Cancel();
+    TransferFailed(outcome.strError, outcome.bRaiseFlag, outcome.bClosePort, dwErr);
+    return 0;
+}
+
+// Reads and drops what the printer has sent, a block at a time, until a wait finds nothing.
+// A read that fails ends it too: on a broken pipe every read fails at once, and the handle
+// would keep reporting the last transfer's completion.
+void CComPortUsb::PipeDrain()
+{
+    if (Aborted())
+        return;
+    unsigned char scratch[DRAIN_BLOCK_SIZE];
+    OverlappedTransfer transfer(m_hReadPipe);
+    for (;;) {
+        const DWORD dwStartError = transfer.StartRead(scratch, sizeof scratch);
+        if (dwStartError != 0 && dwStartError != ERROR_IO_PENDING)
+            return;
+        if (transfer.Wait(DRAIN_WAIT_MS) != WAIT_OBJECT_0) {
+            transfer.Cancel();
+            return;
+        }
+        DWORD dwRead = 0;
+        if (!transfer.Result(dwRead))
+            return;
+    }
+}
