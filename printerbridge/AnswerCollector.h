@@ -19,9 +19,9 @@
 
 enum class AnswerResult
 {
-    Complete,   // the loop ended; the answer holds every byte received (maybe none)
-    ReadFailed, // a Read set its error flag; the reason is the port's last-error text
-    NoMemory,   // the answer could not grow
+    Complete,    // the loop ended; the answer holds every byte received (maybe none)
+    ReadFailed,  // a Read set its error flag; the reason is the port's last-error text
+    NoMemory,    // the answer could not grow
 };
 
 constexpr unsigned long MAX_READ_CHUNK = 255;

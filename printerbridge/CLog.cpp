@@ -1,8 +1,8 @@
 #include "CLog.h"
 
 #include "DumpLine.h"
-#include "LogFileBatch.h"
 #include "LogFile.h"
+#include "LogFileBatch.h"
 #include "LogLine.h"
 
 #include <sys/stat.h>

@@ -10,7 +10,8 @@ namespace DumpLine
 constexpr size_t TEXT_BYTES_PER_LINE = 16;
 constexpr size_t HEX_BYTES_PER_LINE = 64;
 // Room that each line needs, its "\r\n" and terminating NUL included.
-constexpr size_t TEXT_LINE_CAPACITY = 3 + 2 * sizeof(size_t) + 1 + 3 * TEXT_BYTES_PER_LINE + 3 + TEXT_BYTES_PER_LINE + 3;
+constexpr size_t TEXT_LINE_CAPACITY =
+    3 + 2 * sizeof(size_t) + 1 + 3 * TEXT_BYTES_PER_LINE + 3 + TEXT_BYTES_PER_LINE + 3;
 constexpr size_t HEX_LINE_CAPACITY = 7 + 2 + 3 * HEX_BYTES_PER_LINE + 3;
 
 // "\t\t\t" + the offset as upper-case hexadecimal of at least four digits + ":" + a cell

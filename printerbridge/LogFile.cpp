@@ -64,7 +64,10 @@ void AppendToFile(int& rFile, const char* strPath, const char* strLine, const ch
 bool IsPastSizeLimit(long long llEnd) { return static_cast<int32_t>(llEnd) > LogLine::MAX_LOG_FILE_SIZE; }
 
 // The line is one item, so a write that fails has always written 0 of them.
-void ReportWriteError(void (*pfnVideo)(const char*)) { pfnVideo("Error while writing to file: fwrite error (code = 0)"); }
+void ReportWriteError(void (*pfnVideo)(const char*))
+{
+    pfnVideo("Error while writing to file: fwrite error (code = 0)");
+}
 
 void WriteToConsole(const char* strLine)
 {
@@ -72,8 +75,7 @@ void WriteToConsole(const char* strLine)
     fflush(stdout);
 }
 
-void WriteLine(unsigned long dwType, int& rFile, const char* strPath, const char* strLine,
-               const char* strOpenError)
+void WriteLine(unsigned long dwType, int& rFile, const char* strPath, const char* strLine, const char* strOpenError)
 {
     if (dwType == LogLine::TYPE_FILE)
         AppendToFile(rFile, strPath, strLine, strOpenError, WriteToConsole);

@@ -41,7 +41,6 @@ void WriteToConsole(const char* strLine);
 
 // Sends one finished line where the log type says: under TYPE_FILE appended to the file
 // (as AppendToFile, failures to the console), under TYPE_CONSOLE to the console.
-void WriteLine(unsigned long dwType, int& rFile, const char* strPath, const char* strLine,
-               const char* strOpenError);
+void WriteLine(unsigned long dwType, int& rFile, const char* strPath, const char* strLine, const char* strOpenError);
 
 }  // namespace LogFile

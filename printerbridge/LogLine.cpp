@@ -47,8 +47,7 @@ size_t AppendVisible(char* pBuffer, size_t dwCapacity, size_t len, const char* s
     return len;
 }
 
-size_t FormatLine(char* pBuffer, size_t dwCapacity, const LogTime& time, const char* strFunction,
-                  const char* strText)
+size_t FormatLine(char* pBuffer, size_t dwCapacity, const LogTime& time, const char* strFunction, const char* strText)
 {
     static const char kEnding[] = "\r\n";
     const size_t dwRoom = dwCapacity - sizeof kEnding;  // what the stamp, name and text may fill

@@ -45,8 +45,7 @@ size_t AppendVisible(char* pBuffer, size_t dwCapacity, size_t len, const char* s
 
 // "[Y/MM/DD hh:mm:ss.mmm][function]text\r\n" with function and text as AppendVisible
 // writes them; returns its length. dwCapacity >= 3.
-size_t FormatLine(char* pBuffer, size_t dwCapacity, const LogTime& time, const char* strFunction,
-                  const char* strText);
+size_t FormatLine(char* pBuffer, size_t dwCapacity, const LogTime& time, const char* strFunction, const char* strText);
 
 // Joins folder and file name into pPath, with a "/" between unless the folder ends in one;
 // false when the path would not fit in dwCapacity.

@@ -27,8 +27,8 @@ jint OpenRs232(JNIEnv* env, const char* strNative, const SerialOpenRequest& requ
     CCLog::WriteLog(strNative, "Begin");
 
     std::string strPort;
-    const auto fnTake = PortFactory::UPPER_CASE_SERIAL_PORT_NAMES ? JniSupport::TakeUpperCasedArgument
-                                                                  : JniSupport::TakeStringArgument;
+    const auto fnTake =
+        PortFactory::UPPER_CASE_SERIAL_PORT_NAMES ? JniSupport::TakeUpperCasedArgument : JniSupport::TakeStringArgument;
     if (!fnTake(env, strNative, request.jPort, "ERROR: Port name is null!", "Port name is null", strPort))
         return 0;
     const CComPort::VirtualPortFlag wVirtualPort = JniSupport::IsTrue(request.jVirtualPort) ? 1 : 0;
@@ -41,20 +41,19 @@ jint OpenRs232(JNIEnv* env, const char* strNative, const SerialOpenRequest& requ
         CCLog::WriteLogP(strNative, "Open RS232 DEVICE Port:%s Baudrate:%d Flow:%d IsVirtualPort:%d", strPort.c_str(),
                          request.jBaudrate, request.jFlowControl, wVirtualPort);
 
-    const OpenSteps steps{
-        [&](CComPort& port) {
-            return port.Init(strPort.c_str(), request.jBaudrate, request.jFlowControl, wVirtualPort,
-                             request.jSettings);
-        },
-        "ERROR: Init Port Error", false, "ERROR: Open Port Error"};
+    const OpenSteps steps{[&](CComPort& port) {
+                              return port.Init(strPort.c_str(), request.jBaudrate, request.jFlowControl, wVirtualPort,
+                                               request.jSettings);
+                          },
+                          "ERROR: Init Port Error", false, "ERROR: Open Port Error"};
     return OpenPort(env, strNative, PortFactory::NewSerialPort(), steps);
 }
 }  // namespace
 
 extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenRS232Device(JNIEnv* env, jclass, jstring jPort,
-                                                                                  jint jBaudrate, jobject,
-                                                                                  jint jFlowControl,
-                                                                                  jboolean jVirtualPort)
+                                                                                   jint jBaudrate, jobject,
+                                                                                   jint jFlowControl,
+                                                                                   jboolean jVirtualPort)
 {
     return OpenRs232(env, "Java_com_kv_services_nat_nativef_OpenRS232Device",
                      SerialOpenRequest{jPort, jBaudrate, jFlowControl, jVirtualPort, 0, false});

@@ -28,12 +28,9 @@ jlongArray Reorder(JNIEnv* env, jlongArray jCells, const char* strNative, void (
     CCLog::WriteLog(strNative, "Begin");
     const jsize n = jCells == nullptr ? 0 : env->GetArrayLength(jCells);
     std::vector<TextCell> cells;
-    try
-    {
+    try {
         cells.resize(static_cast<size_t>(n));
-    }
-    catch (const std::bad_alloc&)
-    {
+    } catch (const std::bad_alloc&) {
         CCLog::WriteLog(strNative, "Out of memory");
         return nullptr;
     }
@@ -44,8 +41,7 @@ jlongArray Reorder(JNIEnv* env, jlongArray jCells, const char* strNative, void (
     reorder(cells.data(), cells.size());
 
     jlongArray jResult = env->NewLongArray(n);
-    if (jResult == nullptr)
-    {
+    if (jResult == nullptr) {
         CCLog::WriteLog(strNative, "Out of memory");
         return nullptr;
     }
@@ -56,21 +52,21 @@ jlongArray Reorder(JNIEnv* env, jlongArray jCells, const char* strNative, void (
 }  // namespace
 
 extern "C" JNIEXPORT jlongArray JNICALL Java_com_kv_services_nat_nativef_ReverseTextRWC(JNIEnv* env, jclass,
-                                                                                      jlongArray jCells)
+                                                                                        jlongArray jCells)
 {
     return Reorder(env, jCells, "Java_com_kv_services_nat_nativef_ReverseTextRWC", CCFribidi::ReverseTextRWC);
 }
 
 extern "C" JNIEXPORT jlongArray JNICALL Java_com_kv_services_nat_nativef_ReverseTextRWCWordMode(JNIEnv* env, jclass,
-                                                                                              jlongArray jCells)
+                                                                                                jlongArray jCells)
 {
     return Reorder(env, jCells, "Java_com_kv_services_nat_nativef_ReverseTextRWCWordMode",
                    CCFribidi::ReverseTextRWCWordMode);
 }
 
 extern "C" JNIEXPORT jboolean JNICALL Java_com_kv_services_nat_nativef_CharAvailable(JNIEnv*, jclass, jint jChar,
-                                                                                   jint jCodePage, jint jFontWidth,
-                                                                                   jint jFontHeight)
+                                                                                     jint jCodePage, jint jFontWidth,
+                                                                                     jint jFontHeight)
 {
     static const char* const kNative = "Java_com_kv_services_nat_nativef_CharAvailable";
     CCLog::WriteLog(kNative, "Begin");
@@ -82,9 +78,9 @@ extern "C" JNIEXPORT jboolean JNICALL Java_com_kv_services_nat_nativef_CharAvail
 // The metrics array carries the margins of the cell printed last from one call to the next.
 // Its first 6 bytes are read, and written back only when the rendering succeeds; a shorter
 // array cannot hold them, so the character is not rendered.
-extern "C" JNIEXPORT jintArray JNICALL Java_com_kv_services_nat_nativef_GetFontDrawBuffer(
-    JNIEnv* env, jclass, jint jChar, jint jCodePage, jint jFontWidth, jint jFontHeight, jbyteArray jMetrics,
-    jint jJustification)
+extern "C" JNIEXPORT jintArray JNICALL
+Java_com_kv_services_nat_nativef_GetFontDrawBuffer(JNIEnv* env, jclass, jint jChar, jint jCodePage, jint jFontWidth,
+                                                   jint jFontHeight, jbyteArray jMetrics, jint jJustification)
 {
     static const char* const kNative = "Java_com_kv_services_nat_nativef_GetFontDrawBuffer";
     _SWFONTINFO metrics;
@@ -93,14 +89,10 @@ extern "C" JNIEXPORT jintArray JNICALL Java_com_kv_services_nat_nativef_GetFontD
 
     int iResult = -1;
     unsigned char output[DRAW_BUFFER_SIZE];
-    if (jMetrics != nullptr && env->GetArrayLength(jMetrics) < METRICS_SIZE)
-    {
+    if (jMetrics != nullptr && env->GetArrayLength(jMetrics) < METRICS_SIZE) {
         CCLog::WriteLog(kNative, "Metrics array shorter than 6 bytes");
-    }
-    else
-    {
-        if (jMetrics != nullptr)
-        {
+    } else {
+        if (jMetrics != nullptr) {
             jbyte bytes[METRICS_SIZE];
             env->GetByteArrayRegion(jMetrics, 0, METRICS_SIZE, bytes);
             metrics.LeftMargin = static_cast<uint8_t>(bytes[0]);
@@ -117,8 +109,7 @@ extern "C" JNIEXPORT jintArray JNICALL Java_com_kv_services_nat_nativef_GetFontD
 
     const jsize length = iResult < 0 ? 0 : iResult;
     jintArray jResult = env->NewIntArray(length);
-    if (jResult == nullptr)
-    {
+    if (jResult == nullptr) {
         CCLog::WriteLog(kNative, "Out of memory");
         return nullptr;
     }
@@ -126,8 +117,7 @@ extern "C" JNIEXPORT jintArray JNICALL Java_com_kv_services_nat_nativef_GetFontD
     for (jsize i = 0; i < length; ++i)
         values[i] = output[i];
     env->SetIntArrayRegion(jResult, 0, length, values);
-    if (iResult >= 0 && pMetrics != nullptr)
-    {
+    if (iResult >= 0 && pMetrics != nullptr) {
         const jbyte bytes[METRICS_SIZE] = {
             static_cast<jbyte>(metrics.LeftMargin), static_cast<jbyte>(metrics.RightMargin),
             static_cast<jbyte>(metrics.TopMargin),  static_cast<jbyte>(metrics.BottomMargin),

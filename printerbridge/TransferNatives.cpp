@@ -31,6 +31,6 @@ extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_WriteToDevice
 extern "C" JNIEXPORT jintArray JNICALL Java_com_kv_services_nat_nativef_ReadFromDevice(JNIEnv* env, jclass,
                                                                                        jint jPortId, jint jExpected)
 {
-    return ReadFromPort(env, "Java_com_kv_services_nat_nativef_ReadFromDevice", jPortId, jExpected,
-                        LINUX_ANSWER_RULES, true);
+    return ReadFromPort(env, "Java_com_kv_services_nat_nativef_ReadFromDevice", jPortId, jExpected, LINUX_ANSWER_RULES,
+                        true);
 }

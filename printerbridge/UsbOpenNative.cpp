@@ -9,7 +9,7 @@
 #include <string>
 
 extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenUSBPrinterFromSN(JNIEnv* env, jclass,
-                                                                                       jstring jSerial)
+                                                                                        jstring jSerial)
 {
     static const char* const kNative = "Java_com_kv_services_nat_nativef_OpenUSBPrinterFromSN";
     CCLog::WriteLog(kNative, "Begin");
@@ -19,8 +19,7 @@ extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenUSBPrinte
         return 0;
     CCLog::WriteLogP(kNative, "Open USB DEVICE USB SN:%s", strSerial.c_str());
 
-    const OpenSteps steps{[&](CComPort& port) { return port.InitUSBSN(strSerial.c_str()); },
-                          "ERROR: Device not found", PortFactory::CLOSE_AFTER_FAILED_USB_INIT,
-                          "ERROR: Open Device Error"};
+    const OpenSteps steps{[&](CComPort& port) { return port.InitUSBSN(strSerial.c_str()); }, "ERROR: Device not found",
+                          PortFactory::CLOSE_AFTER_FAILED_USB_INIT, "ERROR: Open Device Error"};
     return OpenPort(env, kNative, PortFactory::NewUsbPort(), steps);
 }

@@ -15,7 +15,7 @@ const char* const kVComDriver = "kestavvcom";
 }  // namespace
 
 extern "C" JNIEXPORT jstring JNICALL Java_com_kv_services_nat_nativef_GetComPortFromUSBSN(JNIEnv* env, jclass,
-                                                                                         jstring jSerial)
+                                                                                          jstring jSerial)
 {
     static const char* const kNative = "Java_com_kv_services_nat_nativef_GetComPortFromUSBSN";
     CCLog::WriteLog(kNative, "Begin");

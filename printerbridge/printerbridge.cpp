@@ -16,10 +16,7 @@
 // constructor runs whoever loads it (the tests' programs too) and keeps the library free
 // of a JNI load hook. The destructor deliberately does nothing: ports still open at unload
 // stay open until the process ends.
-extern "C" __attribute__((constructor, visibility("default"))) void printerbridge_load()
-{
-    PortTable::Clear();
-}
+extern "C" __attribute__((constructor, visibility("default"))) void printerbridge_load() { PortTable::Clear(); }
 
 extern "C" __attribute__((destructor, visibility("default"))) void printerbridge_unload() {}
 
@@ -34,8 +31,7 @@ extern "C" JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_SetLogType(JN
     if (static_cast<unsigned long>(jLogType) == LogLine::TYPE_FILE)
         pFolder = JniSupport::CopyString(env, jFolder, strFolder) ? strFolder.c_str() : nullptr;
 
-    CCLog::SetLogEnable(static_cast<unsigned long>(static_cast<long>(jLogType)), JniSupport::IsTrue(jEnable),
-                        pFolder);
+    CCLog::SetLogEnable(static_cast<unsigned long>(static_cast<long>(jLogType)), JniSupport::IsTrue(jEnable), pFolder);
     CCLog::WriteLog(kNative, kStars);
     CCLog::WriteLogP(kNative, "            SO Version: %s", PRINTERBRIDGE_VERSION);
     CCLog::WriteLog(kNative, kStars);

@@ -15,10 +15,7 @@ namespace
 {
 std::string g_strLogFolder;
 
-void LogToFiles()
-{
-    CCLog::SetLogEnable(2, true, g_strLogFolder.c_str());
-}
+void LogToFiles() { CCLog::SetLogEnable(2, true, g_strLogFolder.c_str()); }
 
 void BM_LogLine(benchmark::State& state)
 {

@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     const int iListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int iReuse = 1;
     setsockopt(iListener, SOL_SOCKET, SO_REUSEADDR, &iReuse, sizeof iReuse);
-    struct sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<uint16_t>(iPort));

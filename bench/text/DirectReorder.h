@@ -25,8 +25,8 @@ struct DirectLine
     bool Reorder()
     {
         FriBidiParType direction = FRIBIDI_PAR_ON;
-        return fribidi_log2vis(characters.data(), static_cast<FriBidiStrIndex>(characters.size()), &direction,
-                               nullptr, logicalToVisual.data(), visualToLogical.data(), nullptr) != 0;
+        return fribidi_log2vis(characters.data(), static_cast<FriBidiStrIndex>(characters.size()), &direction, nullptr,
+                               logicalToVisual.data(), visualToLogical.data(), nullptr) != 0;
     }
 };
 

@@ -98,8 +98,8 @@ void BM_GlyphNative(benchmark::State& state)
     _SWFONTINFO metrics;
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(CFntMngr::GetFontDrawBuffer(table.pEntries[i].iCodePoint, CODE_PAGE_ARABIC, iWidth,
-                                                             24, output, &metrics, SWFONT_JUSTIFY_NONE));
+        benchmark::DoNotOptimize(CFntMngr::GetFontDrawBuffer(table.pEntries[i].iCodePoint, CODE_PAGE_ARABIC, iWidth, 24,
+                                                             output, &metrics, SWFONT_JUSTIFY_NONE));
         if (++i == table.nCount)
             i = 0;
     }

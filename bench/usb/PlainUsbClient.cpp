@@ -56,8 +56,9 @@ bool PlainUsbClient::TryDevice(libusb_device* pDevice, const char* strSerial)
     unsigned char serial[256];
     const int len = libusb_get_string_descriptor_ascii(pHandle, descriptor.iSerialNumber, serial, sizeof serial - 1);
     const unsigned char endpoint = BulkOutEndpoint(pDevice);
-    if (len > 0 && static_cast<size_t>(len) == strlen(strSerial) && memcmp(serial, strSerial, static_cast<size_t>(len)) == 0 &&
-        endpoint != 0 && libusb_claim_interface(pHandle, 0) == 0) {
+    if (len > 0 && static_cast<size_t>(len) == strlen(strSerial) &&
+        memcmp(serial, strSerial, static_cast<size_t>(len)) == 0 && endpoint != 0 &&
+        libusb_claim_interface(pHandle, 0) == 0) {
         m_pHandle = pHandle;
         m_endpointOut = endpoint;
         return true;

@@ -82,8 +82,8 @@ void ReceiveAnswers(int s, ETHDeviceStruct* pETHDevicesArray, uint32_t* pdwCount
         socklen_t fromLen = sizeof from;
         // Readiness does not promise a datagram (one with a bad checksum is dropped on the
         // way), so the receive must not block.
-        const ssize_t received = recvfrom(s, bBuffer, sizeof bBuffer, MSG_DONTWAIT,
-                                          reinterpret_cast<sockaddr*>(&from), &fromLen);
+        const ssize_t received =
+            recvfrom(s, bBuffer, sizeof bBuffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
         if (received > 0 && from.sin_family == AF_INET) {
             char strIp[INET_ADDRSTRLEN] = "";
             inet_ntop(AF_INET, &from.sin_addr, strIp, sizeof strIp);
@@ -113,8 +113,7 @@ uint32_t PortEth::EnumEthDevices(uint32_t dwSearchTimeout, ETHDeviceStruct* pETH
 int PortEth::SocketfromTimeOutUDP(int socket, uint32_t sec, uint32_t usec)
 {
     pollfd entry{socket, POLLIN, 0};
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::seconds(sec) + std::chrono::microseconds(usec);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(sec) + std::chrono::microseconds(usec);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
         timespec timeout{0, 0};

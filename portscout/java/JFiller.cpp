@@ -92,8 +92,8 @@ jobject NewElement(JNIEnv* env, const char* strClassPath, const Record& record, 
 
 // The array builders differ only in record type, element builder and setter name.
 template <class Record>
-jobject NewResultWithArray(JNIEnv* env, const char* strClassPath, const char* strSubClassPath,
-                           const char* strSetter, const Record* pRecords, uint32_t dwCount, int iErrorValue,
+jobject NewResultWithArray(JNIEnv* env, const char* strClassPath, const char* strSubClassPath, const char* strSetter,
+                           const Record* pRecords, uint32_t dwCount, int iErrorValue,
                            jobject (*pfnElement)(JNIEnv*, const char*, const Record&))
 {
     jclass resultClass = nullptr;
@@ -149,8 +149,7 @@ jobject CJFiller::CreateGenericReturnErrorClass(JNIEnv* env, const char* strClas
     return result;
 }
 
-jobject CJFiller::CreateRetDataClassString(JNIEnv* env, const char* strClassPath, const char* strData1,
-                                           int iErrorValue)
+jobject CJFiller::CreateRetDataClassString(JNIEnv* env, const char* strClassPath, const char* strData1, int iErrorValue)
 {
     jclass resultClass = nullptr;
     jobject result = NewResult(env, strClassPath, iErrorValue, resultClass);
@@ -176,11 +175,11 @@ jobject CJFiller::CreateRetDataClassString(JNIEnv* env, const char* strClassPath
 
 jobject CJFiller::CreateRetDataClassUSBDeviceStructArray(JNIEnv* env, const char* strClassPath,
                                                          const char* strSubClassPath,
-                                                         const USBDeviceStruct* pUSBDevicesArray,
-                                                         uint32_t dwNumDevice, int iErrorValue)
+                                                         const USBDeviceStruct* pUSBDevicesArray, uint32_t dwNumDevice,
+                                                         int iErrorValue)
 {
-    return NewResultWithArray(env, strClassPath, strSubClassPath, "Set_usbDeviceArray", pUSBDevicesArray,
-                              dwNumDevice, iErrorValue, &CreateUSBDeviceClass);
+    return NewResultWithArray(env, strClassPath, strSubClassPath, "Set_usbDeviceArray", pUSBDevicesArray, dwNumDevice,
+                              iErrorValue, &CreateUSBDeviceClass);
 }
 
 jobject CJFiller::CreateRetDataClassVirtualCOMDeviceStructArray(JNIEnv* env, const char* strClassPath,
@@ -194,17 +193,16 @@ jobject CJFiller::CreateRetDataClassVirtualCOMDeviceStructArray(JNIEnv* env, con
 
 jobject CJFiller::CreateRetDataClassETHDeviceStructArray(JNIEnv* env, const char* strClassPath,
                                                          const char* strSubClassPath,
-                                                         const ETHDeviceStruct* pETHDevicesArray,
-                                                         uint32_t dwNumDevice, int iErrorValue)
+                                                         const ETHDeviceStruct* pETHDevicesArray, uint32_t dwNumDevice,
+                                                         int iErrorValue)
 {
-    return NewResultWithArray(env, strClassPath, strSubClassPath, "Set_ethDeviceArray", pETHDevicesArray,
-                              dwNumDevice, iErrorValue, &CreateETHDeviceClass);
+    return NewResultWithArray(env, strClassPath, strSubClassPath, "Set_ethDeviceArray", pETHDevicesArray, dwNumDevice,
+                              iErrorValue, &CreateETHDeviceClass);
 }
 
 jobject CJFiller::CreateRetDataClassCOMPortStructArray(JNIEnv* env, const char* strClassPath,
-                                                       const char* strSubClassPath,
-                                                       const COMPortStruct* pCOMPortsArray, uint32_t dwNumPorts,
-                                                       int iErrorValue)
+                                                       const char* strSubClassPath, const COMPortStruct* pCOMPortsArray,
+                                                       uint32_t dwNumPorts, int iErrorValue)
 {
     return NewResultWithArray(env, strClassPath, strSubClassPath, "Set_comPortArray", pCOMPortsArray, dwNumPorts,
                               iErrorValue, &CreateCOMPortClass);
@@ -212,11 +210,10 @@ jobject CJFiller::CreateRetDataClassCOMPortStructArray(JNIEnv* env, const char* 
 
 jobject CJFiller::CreateUSBDeviceClass(JNIEnv* env, const char* strClassPath, const USBDeviceStruct& device)
 {
-    return NewElement(env, strClassPath, device,
-                      [](JNIEnv* e, jclass cls, jobject obj, const USBDeviceStruct& d) {
-                          return SetShort(e, cls, obj, "VID", d.wVID) && SetShort(e, cls, obj, "PID", d.wPID) &&
-                                 SetString(e, cls, obj, "SerialNumber", d.cSerialNumber);
-                      });
+    return NewElement(env, strClassPath, device, [](JNIEnv* e, jclass cls, jobject obj, const USBDeviceStruct& d) {
+        return SetShort(e, cls, obj, "VID", d.wVID) && SetShort(e, cls, obj, "PID", d.wPID) &&
+               SetString(e, cls, obj, "SerialNumber", d.cSerialNumber);
+    });
 }
 
 jobject CJFiller::CreateVirtualCOMDeviceClass(JNIEnv* env, const char* strClassPath,
@@ -230,11 +227,9 @@ jobject CJFiller::CreateVirtualCOMDeviceClass(JNIEnv* env, const char* strClassP
 
 jobject CJFiller::CreateETHDeviceClass(JNIEnv* env, const char* strClassPath, const ETHDeviceStruct& device)
 {
-    return NewElement(env, strClassPath, device,
-                      [](JNIEnv* e, jclass cls, jobject obj, const ETHDeviceStruct& d) {
-                          return SetString(e, cls, obj, "IPAddress", d.cIPAddress) &&
-                                 SetString(e, cls, obj, "DeviceName", d.cDeviceName);
-                      });
+    return NewElement(env, strClassPath, device, [](JNIEnv* e, jclass cls, jobject obj, const ETHDeviceStruct& d) {
+        return SetString(e, cls, obj, "IPAddress", d.cIPAddress) && SetString(e, cls, obj, "DeviceName", d.cDeviceName);
+    });
 }
 
 jobject CJFiller::CreateCOMPortClass(JNIEnv* env, const char* strClassPath, const COMPortStruct& port)

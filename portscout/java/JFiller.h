@@ -24,16 +24,16 @@ public:
 
     static jobject CreateRetDataClassUSBDeviceStructArray(JNIEnv* env, const char* strClassPath,
                                                           const char* strSubClassPath,
-                                                          const USBDeviceStruct* pUSBDevicesArray,
-                                                          uint32_t dwNumDevice, int iErrorValue);
+                                                          const USBDeviceStruct* pUSBDevicesArray, uint32_t dwNumDevice,
+                                                          int iErrorValue);
     static jobject CreateRetDataClassVirtualCOMDeviceStructArray(JNIEnv* env, const char* strClassPath,
                                                                  const char* strSubClassPath,
                                                                  const VirtualCOMDeviceStruct* pUSBDevicesArray,
                                                                  uint32_t dwNumDevice, int iErrorValue);
     static jobject CreateRetDataClassETHDeviceStructArray(JNIEnv* env, const char* strClassPath,
                                                           const char* strSubClassPath,
-                                                          const ETHDeviceStruct* pETHDevicesArray,
-                                                          uint32_t dwNumDevice, int iErrorValue);
+                                                          const ETHDeviceStruct* pETHDevicesArray, uint32_t dwNumDevice,
+                                                          int iErrorValue);
     static jobject CreateRetDataClassCOMPortStructArray(JNIEnv* env, const char* strClassPath,
                                                         const char* strSubClassPath,
                                                         const COMPortStruct* pCOMPortsArray, uint32_t dwNumPorts,

@@ -92,8 +92,8 @@ extern "C" JNIEXPORT jobject JNICALL Java_com_kv_config_nat_getCOMPorts(JNIEnv* 
         CCLog::WriteLogP(kNative, "COM Port %u:", i);
         CCLog::WriteLogP(kNative, " PATH=%s", records[i].cCOMPort);
     }
-    jobject result = CJFiller::CreateRetDataClassCOMPortStructArray(env, RESULT_CLASS, COM_PORT_CLASS,
-                                                                    records.data(), dwNumPorts, dwErrorRet);
+    jobject result = CJFiller::CreateRetDataClassCOMPortStructArray(env, RESULT_CLASS, COM_PORT_CLASS, records.data(),
+                                                                    dwNumPorts, dwErrorRet);
     CCLog::WriteLog(kNative, "End");
     return result;
 }

@@ -67,7 +67,7 @@ unsigned ClosePauseMs()
     char* pEnd = nullptr;
     const unsigned long dwValue = strtoul(strValue, &pEnd, 10);
     return (*pEnd == '\0' && dwValue <= CComPortEth::CLOSE_WAIT_MS) ? static_cast<unsigned>(dwValue)
-                                                                     : CComPortEth::CLOSE_WAIT_MS;
+                                                                    : CComPortEth::CLOSE_WAIT_MS;
 }
 }  // namespace
 

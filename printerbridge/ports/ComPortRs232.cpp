@@ -54,8 +54,7 @@ bool CComPortRs232::Pause(int iMilliseconds)
     return ReadinessWait::WaitFor(-1, 0, iMilliseconds, m_iWakeFd) != ReadinessWait::Readiness::Woken && !m_bAborted;
 }
 
-bool CComPortRs232::Init(const char* strPortName, int iBaudRate, int iFlowControl, short wVirtualPort,
-                         int iSettings)
+bool CComPortRs232::Init(const char* strPortName, int iBaudRate, int iFlowControl, short wVirtualPort, int iSettings)
 {
     static const char* const kFn = "Init";
     ClearLastError();

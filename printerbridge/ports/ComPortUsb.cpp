@@ -228,8 +228,8 @@ bool CComPortUsb::ReadDescriptor(libusb_device* pDevice, libusb_device_descripto
     return true;
 }
 
-bool CComPortUsb::OpenAndReadSerial(libusb_device* pDevice, const libusb_device_descriptor& desc,
-                                    const char* strCaller, const char* strOpenFailure, std::string& strSerial)
+bool CComPortUsb::OpenAndReadSerial(libusb_device* pDevice, const libusb_device_descriptor& desc, const char* strCaller,
+                                    const char* strOpenFailure, std::string& strSerial)
 {
     const int iOpen = libusb_open(pDevice, &m_pDeviceHandle);
     if (iOpen != 0) {

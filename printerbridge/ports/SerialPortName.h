@@ -27,11 +27,11 @@ struct Result
 };
 
 // Rejection texts, checked in this order for each length.
-extern const char* const REJECT_COM_PREFIX;      // four characters, not "com" + digit
-extern const char* const REJECT_COM_DIGIT;       // four characters, fourth not 1 to 9
-extern const char* const REJECT_TTYS_PREFIX;     // ten characters, not "/dev/ttyS" + digit
-extern const char* const REJECT_TTYS_DIGIT;      // ten characters, tenth not 0 to 8
-extern const char* const REJECT_TOO_LONG;        // PATH_SIZE characters or more
+extern const char* const REJECT_COM_PREFIX;   // four characters, not "com" + digit
+extern const char* const REJECT_COM_DIGIT;    // four characters, fourth not 1 to 9
+extern const char* const REJECT_TTYS_PREFIX;  // ten characters, not "/dev/ttyS" + digit
+extern const char* const REJECT_TTYS_DIGIT;   // ten characters, tenth not 0 to 8
+extern const char* const REJECT_TOO_LONG;     // PATH_SIZE characters or more
 
 // Fills strPath (zeroed first) with the device path for strName, which must not be null.
 // A rejected name leaves strPath empty.

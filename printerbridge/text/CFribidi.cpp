@@ -19,8 +19,7 @@ bool IsLinePadding(uint16_t wChar) { return wChar == 0x0000 || wChar == 0x0015; 
 
 uint64_t EffectiveLength(const TextCell* pCells, uint64_t n)
 {
-    for (uint64_t i = n; i > 0; --i)
-    {
+    for (uint64_t i = n; i > 0; --i) {
         if (!IsLinePadding(CharOf(pCells[i - 1])))
             return i;
     }
@@ -38,8 +37,7 @@ public:
 
     explicit WorkArray(uint64_t n)
     {
-        if (n > SHORT_LINE)
-        {
+        if (n > SHORT_LINE) {
             m_heap.resize(n);
             m_p = m_heap.data();
         }
@@ -66,8 +64,8 @@ void Reorder(TextCell* pCells, uint64_t n)
     WorkArray<FriBidiStrIndex> logicalToVisual(L);
     WorkArray<FriBidiStrIndex> visualToLogical(L);
     FriBidiParType direction = FRIBIDI_PAR_ON;
-    if (fribidi_log2vis(characters.data(), len, &direction, nullptr, logicalToVisual.data(),
-                        visualToLogical.data(), nullptr) == 0)
+    if (fribidi_log2vis(characters.data(), len, &direction, nullptr, logicalToVisual.data(), visualToLogical.data(),
+                        nullptr) == 0)
         return;
 
     WorkArray<TextCell> logical(L);
@@ -81,20 +79,16 @@ void CCFribidi::ReverseTextRWC(TextCell* pCells, uint64_t n)
 {
     if (pCells == nullptr)
         return;
-    try
-    {
+    try {
         Reorder(pCells, n);
-    }
-    catch (const std::bad_alloc&)
-    {
+    } catch (const std::bad_alloc&) {
         // Every write into the cells comes after the last allocation, so they are untouched.
     }
 }
 
 bool CCFribidi::IsWordSeparator(uint16_t wChar)
 {
-    switch (wChar)
-    {
+    switch (wChar) {
     case 0x0000:
     case 0x0020:
     case 0x0021:
@@ -113,16 +107,13 @@ void CCFribidi::ReverseTextRWCWordMode(TextCell* pCells, uint64_t n)
 {
     if (pCells == nullptr)
         return;
-    try
-    {
+    try {
         std::vector<wchar_t> word;
         uint64_t wordStart = 0;
         // Index n stands for one more U+0000, which closes the last word.
-        for (uint64_t i = 0; i <= n; ++i)
-        {
+        for (uint64_t i = 0; i <= n; ++i) {
             const uint16_t wChar = i < n ? CharOf(pCells[i]) : 0;
-            if (!IsWordSeparator(wChar))
-            {
+            if (!IsWordSeparator(wChar)) {
                 if (word.empty())
                     wordStart = i;
                 word.push_back(static_cast<wchar_t>(wChar));
@@ -132,9 +123,7 @@ void CCFribidi::ReverseTextRWCWordMode(TextCell* pCells, uint64_t n)
                 ReverseTextRWC(pCells + wordStart, word.size());
             word.clear();
         }
-    }
-    catch (const std::bad_alloc&)
-    {
+    } catch (const std::bad_alloc&) {
         // The words reordered so far stay reordered; the rest stay in logical order.
     }
 }

@@ -78,8 +78,8 @@ bool IsPreviousCellKnown(const _SWFONTINFO& previous)
 }
 }  // namespace
 
-int WriteGlyphSequence(std::vector<unsigned char> vecRecord, uint32_t dwFlags, int iColumns,
-                       unsigned char* pOutput, _SWFONTINFO* pMetrics, _SWFONT_JUSTIFICATION eJustification)
+int WriteGlyphSequence(std::vector<unsigned char> vecRecord, uint32_t dwFlags, int iColumns, unsigned char* pOutput,
+                       _SWFONTINFO* pMetrics, _SWFONT_JUSTIFICATION eJustification)
 {
     if (pOutput == nullptr || iColumns < 1 || iColumns > MAX_COLUMNS ||
         vecRecord.size() != 4 + 3 * static_cast<size_t>(iColumns))
@@ -88,11 +88,9 @@ int WriteGlyphSequence(std::vector<unsigned char> vecRecord, uint32_t dwFlags, i
     // The stored header is used as it stands; only a moved strip is measured again.
     Margins m{vecRecord[0], vecRecord[1], vecRecord[2], vecRecord[3]};
 
-    if ((dwFlags & GLYPH_JUSTIFIABLE) != 0)
-    {
+    if ((dwFlags & GLYPH_JUSTIFIABLE) != 0) {
         const int iShift = JustifyShift(m, eJustification);
-        if (iShift != 0)
-        {
+        if (iShift != 0) {
             vecRecord = ShiftH(std::move(vecRecord), iShift, iColumns);
             m = Measure(vecRecord, iColumns);
         }
@@ -100,11 +98,9 @@ int WriteGlyphSequence(std::vector<unsigned char> vecRecord, uint32_t dwFlags, i
 
     const bool bCombining = (dwFlags & GLYPH_COMBINING) != 0;
     if (pMetrics != nullptr && bCombining && (dwFlags & GLYPH_ATTACH_VERTICAL) != 0 && m.IsSet() &&
-        IsPreviousCellKnown(*pMetrics))
-    {
+        IsPreviousCellKnown(*pMetrics)) {
         const int iShift = AttachShift(m, *pMetrics);
-        if (iShift != 0)
-        {
+        if (iShift != 0) {
             vecRecord = ShiftV(std::move(vecRecord), iShift, iColumns);
             m = Measure(vecRecord, iColumns);
         }
@@ -128,8 +124,7 @@ int WriteGlyphSequence(std::vector<unsigned char> vecRecord, uint32_t dwFlags, i
         put({BACKSPACE});
     put({c, ESC, SELECT_USER_CHARACTERS, USER_CHARACTERS_OFF, ESC, SELECT_USER_CHARACTERS, SEQUENCE_END});
 
-    if (pMetrics != nullptr)
-    {
+    if (pMetrics != nullptr) {
         pMetrics->LeftMargin = static_cast<uint8_t>(m.L);
         pMetrics->RightMargin = static_cast<uint8_t>(m.R);
         pMetrics->TopMargin = static_cast<uint8_t>(m.T);

@@ -26,5 +26,5 @@ constexpr int GLYPH_SEQUENCE_MAX_SIZE = 17 + 3 * 24;
 // returns its length: 16 + 3W, or 17 + 3W with the backspace. pMetrics may be null: then
 // no mark is attached and nothing is recorded. A null output, or a record that does not
 // hold exactly iColumns columns, or more than 24, is refused with -1 and nothing is written.
-int WriteGlyphSequence(std::vector<unsigned char> vecRecord, uint32_t dwFlags, int iColumns,
-                       unsigned char* pOutput, _SWFONTINFO* pMetrics, _SWFONT_JUSTIFICATION eJustification);
+int WriteGlyphSequence(std::vector<unsigned char> vecRecord, uint32_t dwFlags, int iColumns, unsigned char* pOutput,
+                       _SWFONTINFO* pMetrics, _SWFONT_JUSTIFICATION eJustification);

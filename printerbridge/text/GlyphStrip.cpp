@@ -40,8 +40,7 @@ std::vector<unsigned char> ShiftH(std::vector<unsigned char> vecRecord, int iShi
     if (iShift == 0 || W == 0)
         return vecRecord;
     const std::vector<unsigned char> source = vecRecord;
-    for (int i = 0; i < W; ++i)
-    {
+    for (int i = 0; i < W; ++i) {
         // 64 bits, so that a shift near the int limits cannot overflow.
         const int64_t from = int64_t{i} - iShift;
         WriteColumn(vecRecord, i, from >= 0 && from < W ? ReadColumn(source, static_cast<int>(from)) : 0);
@@ -54,8 +53,7 @@ std::vector<unsigned char> ShiftV(std::vector<unsigned char> vecRecord, int iShi
     const int W = ColumnsHeld(vecRecord, iColumns);
     if (iShift == 0)
         return vecRecord;
-    for (int i = 0; i < W; ++i)
-    {
+    for (int i = 0; i < W; ++i) {
         const uint32_t dwColumn = ReadColumn(vecRecord, i);
         uint32_t dwMoved = 0;
         if (iShift > 0 && iShift < DOT_ROWS)
@@ -73,8 +71,7 @@ void CalcMarginDataVector(const std::vector<unsigned char>& vecRecord, int iColu
     uint32_t dwInk = 0;
     int iFirst = -1;
     int iLast = -1;
-    for (int i = 0; i < W; ++i)
-    {
+    for (int i = 0; i < W; ++i) {
         const uint32_t dwColumn = ReadColumn(vecRecord, i);
         if (dwColumn == 0)
             continue;
@@ -83,8 +80,7 @@ void CalcMarginDataVector(const std::vector<unsigned char>& vecRecord, int iColu
             iFirst = i;
         iLast = i;
     }
-    if (dwInk == 0)
-    {
+    if (dwInk == 0) {
         L = R = T = B = MARGIN_BLANK;
         return;
     }

@@ -22,5 +22,4 @@ std::vector<unsigned char> ShiftV(std::vector<unsigned char> vecRecord, int iShi
 
 // Measures the blank columns at the left (L) and right (R) and the blank dot rows at the
 // top (T) and bottom (B) of the strip; 255 in all four when the strip is blank.
-void CalcMarginDataVector(const std::vector<unsigned char>& vecRecord, int iColumns, int& L, int& R, int& T,
-                          int& B);
+void CalcMarginDataVector(const std::vector<unsigned char>& vecRecord, int iColumns, int& L, int& R, int& T, int& B);

@@ -77,8 +77,7 @@ uint16_t TextContainsRTOLChars(const wchar_t* values, unsigned long count)
 {
     if (values == nullptr)
         return 0;
-    for (unsigned long i = 0; i < count; ++i)
-    {
+    for (unsigned long i = 0; i < count; ++i) {
         if (IsRightToLeft(static_cast<int32_t>(values[i])))
             return 1;
     }

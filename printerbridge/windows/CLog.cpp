@@ -75,7 +75,8 @@ void PrepareLogFile()
     if (!FolderExistsAMode2(g_log.m_strLogPath))
         CreateFolderA(g_log.m_strLogPath);
     const size_t len = strlen(g_log.m_strLogPath);
-    if (len == 0 || !FolderExistsAMode2(g_log.m_strLogPath) || len + sizeof LOG_FILE_NAME > sizeof g_log.m_strLogFullPath) {
+    if (len == 0 || !FolderExistsAMode2(g_log.m_strLogPath) ||
+        len + sizeof LOG_FILE_NAME > sizeof g_log.m_strLogFullPath) {
         g_log.m_dwLogType = TYPE_OFF;
         return;
     }

@@ -363,8 +363,7 @@ unsigned long CComPortEth::EthRead(unsigned char* pBuffer, unsigned long dwMaxCo
             CCLog::WriteLogP(kFunction, "recv (%d,%d)", iError, iRead);
             if (m_bAborted)
                 return Fail(kFunction, TRANSFER_ABORTED, dwErr);
-            const unsigned long dwRead =
-                Moved(kFunction, iRead, iError, "Read Error", "Read Error (Generic)", dwErr);
+            const unsigned long dwRead = Moved(kFunction, iRead, iError, "Read Error", "Read Error (Generic)", dwErr);
             if (iRead == 0 && dwMaxCount > 0) {
                 // The printer closed the connection: every further receive would find
                 // nothing at once, and every send would go nowhere.

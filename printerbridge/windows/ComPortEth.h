@@ -65,8 +65,8 @@ private:
     // The count that a send or receive moved. When it moved nothing (strNothing) or failed
     // (strFailed) the reason is logged and kept, and a time-out or reset also closes the port
     // and raises the flag.
-    unsigned long Moved(const char* strFunction, int iResult, int iError, const char* strNothing,
-                        const char* strFailed, unsigned long* dwErr);
+    unsigned long Moved(const char* strFunction, int iResult, int iError, const char* strNothing, const char* strFailed,
+                        unsigned long* dwErr);
     // Closes the port after a send or receive failed with a time-out or a reset; true when
     // it did.
     bool CloseOnLostConnection(const char* strFunction, int iError);

@@ -8,8 +8,7 @@
 
 namespace LogLineFormat
 {
-void TimeStampedLine(char (&strLine)[BUFFER_SIZE], const SYSTEMTIME& time, const char* strFunction,
-                     const char* strText)
+void TimeStampedLine(char (&strLine)[BUFFER_SIZE], const SYSTEMTIME& time, const char* strFunction, const char* strText)
 {
     const int n = snprintf(strLine, sizeof strLine, "[%04d/%02d/%02d %02d:%02d:%02d:%04d][", time.wYear, time.wMonth,
                            time.wDay, time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);

@@ -82,8 +82,8 @@ bool Exchange(ProbeResources& probe, int iFamily, DWORD dwTimeoutMs)
     memcpy(probe.pRequest + 2, &wChecksum, sizeof wChecksum);
 
     const DWORD dwSent = GetTickCount();
-    if (sendto(probe.socket, reinterpret_cast<const char*>(probe.pRequest), ECHO_REQUEST_SIZE, 0,
-               probe.pHost->ai_addr, static_cast<int>(probe.pHost->ai_addrlen)) == SOCKET_ERROR) {
+    if (sendto(probe.socket, reinterpret_cast<const char*>(probe.pRequest), ECHO_REQUEST_SIZE, 0, probe.pHost->ai_addr,
+               static_cast<int>(probe.pHost->ai_addrlen)) == SOCKET_ERROR) {
         CCLog::WriteLogP(kPing, "sendto failed: %d", WSAGetLastError());
         return false;
     }

@@ -27,7 +27,10 @@ constexpr size_t OUTPUT_SIZE = 128;  // as the native supplies
 class Input
 {
 public:
-    Input(const uint8_t* data, size_t size) : m_bytes(data, data + size) { m_bytes.resize(std::max(size, RECORD_OFFSET)); }
+    Input(const uint8_t* data, size_t size) : m_bytes(data, data + size)
+    {
+        m_bytes.resize(std::max(size, RECORD_OFFSET));
+    }
     int32_t Int(size_t offset) const
     {
         uint32_t value = 0;

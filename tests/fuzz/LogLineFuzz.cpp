@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     strText = strText.substr(0, strText.find('\0'));
     // Any date the input's size gives, with fields of every width the stamp may print.
     const int iSeed = static_cast<int>(size % 100000);
-    const LogLine::LogTime time{1970 + iSeed, 1 + iSeed % 12, 1 + iSeed % 31, iSeed % 24, iSeed % 60, iSeed % 60,
-                                iSeed % 1000};
+    const LogLine::LogTime time{1970 + iSeed, 1 + iSeed % 12, 1 + iSeed % 31, iSeed % 24,
+                                iSeed % 60,   iSeed % 60,     iSeed % 1000};
     for (const size_t dwCapacity : {size_t{260}, size_t{1024}, 3 + size % 61})
         CheckLine(dwCapacity, strFunction, strText, time);
     return 0;

@@ -65,8 +65,8 @@ void AddManyDevices(Testbed& bed)
         char strSerial[16];
         snprintf(strSerial, sizeof strSerial, "%03d", i);
         bed.AddUsbDevice({MAKER, static_cast<uint16_t>(i + 1), {PRINTER}, std::string("ZR-") + strSerial});
-        bed.Add(Describe({"3-" + std::to_string(i + 1), "7a5c", "0100", std::string("VC-") + strSerial, {VCOM_DRIVER},
-                          VCOM_HUB}));
+        bed.Add(Describe(
+            {"3-" + std::to_string(i + 1), "7a5c", "0100", std::string("VC-") + strSerial, {VCOM_DRIVER}, VCOM_HUB}));
     }
 }
 

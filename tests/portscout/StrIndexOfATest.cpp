@@ -31,10 +31,7 @@ const IndexCase kIndexCases[] = {
     {"", "a", -1},
 };
 
-void PrintTo(const IndexCase& c, std::ostream* os)
-{
-    *os << '"' << c.substr << "\" in \"" << c.str << '"';
-}
+void PrintTo(const IndexCase& c, std::ostream* os) { *os << '"' << c.substr << "\" in \"" << c.str << '"'; }
 
 class StrIndexOfA : public ::testing::TestWithParam<IndexCase>
 {

@@ -31,9 +31,8 @@ void AddUsbSerialTty(Testbed& bed, const std::string& strTty, const std::string&
 {
     const std::string strPort = std::string(ROOT_HUB_PATH) + "/1-1/1-1:1.0/" + strTty;
     bed.Add("P: " + strPort + "\nE: SUBSYSTEM=usb-serial\nL: driver=../../../../../../../bus/usb-serial/drivers/" +
-            strDriver + "\n\n" +
-            "P: " + strPort + "/tty/" + strTty + "\nN: " + strTty + "\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/" + strTty +
-            "\nL: device=../../../" + strTty + "\n");
+            strDriver + "\n\n" + "P: " + strPort + "/tty/" + strTty + "\nN: " + strTty +
+            "\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/" + strTty + "\nL: device=../../../" + strTty + "\n");
 }
 
 void AddVirtualTty(Testbed& bed, const std::string& strTty)

@@ -68,18 +68,24 @@ INSTANTIATE_TEST_SUITE_P(
     PrinterScan, OneDevice,
     testing::Values(
         OneDeviceCase{"PrinterInterfaceFirst", {MAKER, 0x0001, {PRINTER}, "ZR0001"}, true, "ZR0001", SUPPORTED},
-        OneDeviceCase{"PrinterInterfaceThird", {MAKER, 0x0002, {HID, VENDOR_SPECIFIC, PRINTER}, "ZR0002"}, true,
-                      "ZR0002", SUPPORTED},
-        OneDeviceCase{"TwoPrinterInterfacesListedOnce", {MAKER, 0x0003, {PRINTER, PRINTER}, "ZR0003"}, true,
-                      "ZR0003", SUPPORTED},
+        OneDeviceCase{"PrinterInterfaceThird",
+                      {MAKER, 0x0002, {HID, VENDOR_SPECIFIC, PRINTER}, "ZR0002"},
+                      true,
+                      "ZR0002",
+                      SUPPORTED},
+        OneDeviceCase{
+            "TwoPrinterInterfacesListedOnce", {MAKER, 0x0003, {PRINTER, PRINTER}, "ZR0003"}, true, "ZR0003", SUPPORTED},
         OneDeviceCase{"EmptySerialString", {MAKER, 0x0004, {PRINTER}, ""}, true, "", SUPPORTED},
-        OneDeviceCase{"NonAsciiSerialComesAsQuestionMarks", {MAKER, 0x0005, {PRINTER}, "\u00C4B\u20ACC"}, true,
-                      "?B?C", SUPPORTED},
+        OneDeviceCase{"NonAsciiSerialComesAsQuestionMarks",
+                      {MAKER, 0x0005, {PRINTER}, "\u00C4B\u20ACC"},
+                      true,
+                      "?B?C",
+                      SUPPORTED},
         OneDeviceCase{"NoPrinterInterface", {MAKER, 0x0006, {HID, VENDOR_SPECIFIC}, "ZR0006"}, false, "", SUPPORTED},
         OneDeviceCase{"NoSerialString", {MAKER, 0x0007, {PRINTER}, std::nullopt}, false, "", SUPPORTED},
         OneDeviceCase{"CannotBeOpened", {MAKER, 0x0008, {PRINTER}, "ZR0008", false}, false, "", SUPPORTED},
-        OneDeviceCase{"OtherVendor", {0x04B8, 0x0202, {PRINTER}, "EP0001"}, false, "",
-                      {" idVendor 1208 isn't supported"}}),
+        OneDeviceCase{
+            "OtherVendor", {0x04B8, 0x0202, {PRINTER}, "EP0001"}, false, "", {" idVendor 1208 isn't supported"}}),
     [](const testing::TestParamInfo<OneDeviceCase>& info) { return info.param.strName; });
 
 TEST(PrinterScan, NothingAttachedGivesNone)
@@ -134,7 +140,8 @@ TEST(PrinterScan, MoreThan128PrintersFillExactly128Records)
 {
     Testbed bed;
     for (int i = 0; i < 130; ++i)
-        bed.AddUsbDevice({MAKER, static_cast<uint16_t>(i + 1), {PRINTER}, "P" + std::string(1, static_cast<char>('A' + i % 26))});
+        bed.AddUsbDevice(
+            {MAKER, static_cast<uint16_t>(i + 1), {PRINTER}, "P" + std::string(1, static_cast<char>('A' + i % 26))});
 
     // The array has room for exactly 128: a 129th record would be a write past its end.
     Found found = Scan();

@@ -167,14 +167,13 @@ TEST_P(IncompleteIdentity, IsLoggedAndSkipped)
     EXPECT_EQ(*(found + 1), " Device informations not complete... skip it");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    VComScan, IncompleteIdentity,
-    testing::Values(IncompleteCase{"EmptySerialLine", {"1-1", "7a5c", "0100", ""}},
-                    IncompleteCase{"NoSerialFile", {"1-1", "7a5c", "0100", std::nullopt}},
-                    IncompleteCase{"VendorZero", {"1-1", "0000", "0100", "VC1"}},
-                    IncompleteCase{"ProductNotHexadecimal", {"1-1", "7a5c", "zz", "VC1"}},
-                    IncompleteCase{"NoVendorFile", {"1-1", std::nullopt, "0100", "VC1"}}),
-    [](const testing::TestParamInfo<IncompleteCase>& info) { return info.param.strName; });
+INSTANTIATE_TEST_SUITE_P(VComScan, IncompleteIdentity,
+                         testing::Values(IncompleteCase{"EmptySerialLine", {"1-1", "7a5c", "0100", ""}},
+                                         IncompleteCase{"NoSerialFile", {"1-1", "7a5c", "0100", std::nullopt}},
+                                         IncompleteCase{"VendorZero", {"1-1", "0000", "0100", "VC1"}},
+                                         IncompleteCase{"ProductNotHexadecimal", {"1-1", "7a5c", "zz", "VC1"}},
+                                         IncompleteCase{"NoVendorFile", {"1-1", std::nullopt, "0100", "VC1"}}),
+                         [](const testing::TestParamInfo<IncompleteCase>& info) { return info.param.strName; });
 
 TEST(VComScan, TwoDevicesWithOneSerialGiveOneRecord)
 {

@@ -48,10 +48,10 @@ TEST(TimeoutPassedTest, ElapsedTimeIsTheTickDifferenceModulo2To32)
         {0, 1, 0, true},
         {100, 1100, 1000, false},
         {100, 1101, 1000, true},
-        {4294967290u, 4, 10, false},   // 10 ms across the wrap
+        {4294967290u, 4, 10, false},  // 10 ms across the wrap
         {4294967290u, 5, 10, true},
         {4294967290u, 4294967295u, 10, false},
-        {5, 4, ULONG_MAX, false},      // a receive time-out that reads as the largest unsigned long
+        {5, 4, ULONG_MAX, false},  // a receive time-out that reads as the largest unsigned long
     };
     for (const Case& c : cases)
         EXPECT_EQ(TimeoutPassed(c.dwStart, c.dwNow, c.dwTimeout), c.bPassed)
@@ -89,7 +89,9 @@ TEST_P(CollectAnswerTest, ReadsUntilTheExpectedSizeAskingAtMost255AndKeepsEveryB
     QueuedPort port;
     port.reads = {{Bytes(600, 'x')}};
     std::vector<unsigned char> answer;
-    EXPECT_EQ(CollectAnswer("Native", port, 300, rules, [] { return 7u; }, answer), AnswerResult::Complete);
+    EXPECT_EQ(CollectAnswer(
+                  "Native", port, 300, rules, [] { return 7u; }, answer),
+              AnswerResult::Complete);
     EXPECT_EQ(answer.size(), 510u);
     EXPECT_EQ(port.iReads, 2);
     EXPECT_EQ(port.dwLargestAsked, 255u);
@@ -116,7 +118,9 @@ TEST_P(CollectAnswerTest, ExpectedSizeOfZeroOrLessMakesExactlyOneRead)
         QueuedPort port;
         port.reads = {{"abc"}, {"def"}};
         std::vector<unsigned char> answer;
-        EXPECT_EQ(CollectAnswer("Native", port, iExpected, rules, [] { return 1u; }, answer), AnswerResult::Complete);
+        EXPECT_EQ(CollectAnswer(
+                      "Native", port, iExpected, rules, [] { return 1u; }, answer),
+                  AnswerResult::Complete);
         EXPECT_EQ(std::string(answer.begin(), answer.end()), "abc");
         EXPECT_EQ(port.iReads, 1);
     }
@@ -128,7 +132,9 @@ TEST_P(CollectAnswerTest, FailedReadAfterEarlierBytesReportsTheFailure)
     QueuedPort port;
     port.reads = {{"ab"}, {"", true}};
     std::vector<unsigned char> answer;
-    EXPECT_EQ(CollectAnswer("Native", port, 5, rules, [] { return 1u; }, answer), AnswerResult::ReadFailed);
+    EXPECT_EQ(CollectAnswer(
+                  "Native", port, 5, rules, [] { return 1u; }, answer),
+              AnswerResult::ReadFailed);
     EXPECT_STREQ(port.GetLastError(), "scripted read failure");
 }
 
@@ -153,24 +159,86 @@ TEST(CollectAnswerRulesTest, EachSystemReadsAndLogsByItsOwnRules)
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"Linux serial, no size: one read", pLinux, PORT_TYPE_SERIAL, 0, {{"abc"}, {"def"}}, AnswerResult::Complete,
-         "abc", 1, {"Partial Read 3 Bytes"}},
-        {"Windows serial, no size: reads while bytes come", pWindows, PORT_TYPE_SERIAL, 0, {{"ab"}, {"cd"}},
-         AnswerResult::Complete, "abcd", 3, {"Partial Read 2 Bytes", "Partial Read 2 Bytes", "Partial Read 0 Bytes"}},
-        {"Windows serial, negative size: a first read of nothing ends it", pWindows, PORT_TYPE_SERIAL, -5, {{""}, {"x"}},
-         AnswerResult::Complete, "", 1, {"Partial Read 0 Bytes"}},
-        {"Windows TCP, no size: one read", pWindows, PORT_TYPE_TCP, 0, {{"ab"}, {"cd"}}, AnswerResult::Complete, "ab", 1,
+        {"Linux serial, no size: one read",
+         pLinux,
+         PORT_TYPE_SERIAL,
+         0,
+         {{"abc"}, {"def"}},
+         AnswerResult::Complete,
+         "abc",
+         1,
+         {"Partial Read 3 Bytes"}},
+        {"Windows serial, no size: reads while bytes come",
+         pWindows,
+         PORT_TYPE_SERIAL,
+         0,
+         {{"ab"}, {"cd"}},
+         AnswerResult::Complete,
+         "abcd",
+         3,
+         {"Partial Read 2 Bytes", "Partial Read 2 Bytes", "Partial Read 0 Bytes"}},
+        {"Windows serial, negative size: a first read of nothing ends it",
+         pWindows,
+         PORT_TYPE_SERIAL,
+         -5,
+         {{""}, {"x"}},
+         AnswerResult::Complete,
+         "",
+         1,
+         {"Partial Read 0 Bytes"}},
+        {"Windows TCP, no size: one read",
+         pWindows,
+         PORT_TYPE_TCP,
+         0,
+         {{"ab"}, {"cd"}},
+         AnswerResult::Complete,
+         "ab",
+         1,
          {"Partial Read 2 Bytes"}},
-        {"Windows USB, no size: one read", pWindows, PORT_TYPE_USB, 0, {{"ab"}, {"cd"}}, AnswerResult::Complete, "ab", 1,
+        {"Windows USB, no size: one read",
+         pWindows,
+         PORT_TYPE_USB,
+         0,
+         {{"ab"}, {"cd"}},
+         AnswerResult::Complete,
+         "ab",
+         1,
          {"Partial Read 2 Bytes"}},
-        {"Linux, sized: reads of nothing are logged", pLinux, PORT_TYPE_SERIAL, 5, quietBetween, AnswerResult::Complete,
-         "abcde", 4, {"Partial Read 0 Bytes", "Partial Read 2 Bytes", "Partial Read 0 Bytes", "Partial Read 3 Bytes"}},
-        {"Windows, sized: reads of nothing are not", pWindows, PORT_TYPE_SERIAL, 5, quietBetween,
-         AnswerResult::Complete, "abcde", 4, {"Partial Read 2 Bytes", "Partial Read 3 Bytes"}},
-        {"Linux, no size: the failed read's own line", pLinux, PORT_TYPE_SERIAL, 0, {{"", true}},
-         AnswerResult::ReadFailed, "", 1, {" 1 ERROR: Read Error(scripted read failure)!"}},
-        {"Windows serial, no size: the usual line, after a read that brought bytes", pWindows, PORT_TYPE_SERIAL, 0,
-         {{"ab"}, {"", true}}, AnswerResult::ReadFailed, "ab", 2,
+        {"Linux, sized: reads of nothing are logged",
+         pLinux,
+         PORT_TYPE_SERIAL,
+         5,
+         quietBetween,
+         AnswerResult::Complete,
+         "abcde",
+         4,
+         {"Partial Read 0 Bytes", "Partial Read 2 Bytes", "Partial Read 0 Bytes", "Partial Read 3 Bytes"}},
+        {"Windows, sized: reads of nothing are not",
+         pWindows,
+         PORT_TYPE_SERIAL,
+         5,
+         quietBetween,
+         AnswerResult::Complete,
+         "abcde",
+         4,
+         {"Partial Read 2 Bytes", "Partial Read 3 Bytes"}},
+        {"Linux, no size: the failed read's own line",
+         pLinux,
+         PORT_TYPE_SERIAL,
+         0,
+         {{"", true}},
+         AnswerResult::ReadFailed,
+         "",
+         1,
+         {" 1 ERROR: Read Error(scripted read failure)!"}},
+        {"Windows serial, no size: the usual line, after a read that brought bytes",
+         pWindows,
+         PORT_TYPE_SERIAL,
+         0,
+         {{"ab"}, {"", true}},
+         AnswerResult::ReadFailed,
+         "ab",
+         2,
          {"Partial Read 2 Bytes", "ERROR: Read Error(scripted read failure)!"}},
     };
     for (const Case& c : cases) {
@@ -180,7 +248,9 @@ TEST(CollectAnswerRulesTest, EachSystemReadsAndLogsByItsOwnRules)
         QueuedPort port(c.type);
         port.reads = c.reads;
         std::vector<unsigned char> answer;
-        EXPECT_EQ(CollectAnswer("Native", port, c.iExpected, *c.pRules, [] { return 1u; }, answer), c.result);
+        EXPECT_EQ(CollectAnswer(
+                      "Native", port, c.iExpected, *c.pRules, [] { return 1u; }, answer),
+                  c.result);
         CCLog::SetLogEnable(0, false, "");
         EXPECT_EQ(std::string(answer.begin(), answer.end()), c.strAnswer);
         EXPECT_EQ(port.iReads, c.iReads);

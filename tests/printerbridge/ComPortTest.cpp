@@ -103,7 +103,8 @@ TEST_F(PortFailureTest, FailLogsTheReasonKeepsItAndRaisesATransfersFlag)
     EXPECT_FALSE(m_port.Fail("EthRead", "Read Error (Device Error)", &dwErr));
     EXPECT_EQ(dwErr, 1u);
     EXPECT_STREQ(m_port.GetLastError(), "Read Error (Device Error)");
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"[Open]Open ETH Device Error", "[EthRead]Read Error (Device Error)"}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"[Open]Open ETH Device Error", "[EthRead]Read Error (Device Error)"}));
 }
 
 TEST_F(PortFailureTest, FailLoggingWritesItsOwnLineOrNone)
@@ -123,7 +124,8 @@ TEST_F(PortFailureTest, ReasonMayBeTheLastErrorTextItself)
     m_port.SetLastError("Couldn't find the device with SN=%s: %s", "A%sB", "Entity not found");
     m_port.Fail("InitUSBSN", m_port.LastErrorBuffer());
     EXPECT_STREQ(m_port.GetLastError(), "Couldn't find the device with SN=A%sB: Entity not found");
-    EXPECT_EQ(LogLines(), std::vector<std::string>{"[InitUSBSN]Couldn't find the device with SN=A%sB: Entity not found"});
+    EXPECT_EQ(LogLines(),
+              std::vector<std::string>{"[InitUSBSN]Couldn't find the device with SN=A%sB: Entity not found"});
 }
 
 TEST_F(PortFailureTest, SystemErrorTextComesFromTheOsErrorOrALibraryAndIsClearedWithTheLastError)

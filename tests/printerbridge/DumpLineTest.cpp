@@ -23,8 +23,7 @@ TEST(DumpLineText, CellsBlanksAndCharacterColumn)
     std::vector<unsigned char> full(16);
     for (size_t i = 0; i < full.size(); ++i)
         full[i] = static_cast<unsigned char>(0x7A + i);  // z { | } ~ DEL and 0x80 up
-    EXPECT_EQ(Text(full, 0x10),
-              "\t\t\t0010: 7A 7B 7C 7D 7E 7F 80 81 82 83 84 85 86 87 88 89   z{|}~...........\r\n");
+    EXPECT_EQ(Text(full, 0x10), "\t\t\t0010: 7A 7B 7C 7D 7E 7F 80 81 82 83 84 85 86 87 88 89   z{|}~...........\r\n");
 }
 
 // The offset is the run's place in the whole buffer: it keeps counting past the 16 bits of

@@ -140,7 +140,9 @@ TEST(DoReadlink, ReadsLinkTargetsOnly)
 {
     TempDir dir;
     const std::string strFile = dir / "file";
-    { std::ofstream(strFile) << "x"; }
+    {
+        std::ofstream(strFile) << "x";
+    }
     ASSERT_EQ(symlink("../../bus/usb/drivers/kestavvcom", (dir / "driver").c_str()), 0);
     ASSERT_EQ(symlink("/nowhere/at/all", (dir / "dangling").c_str()), 0);
 

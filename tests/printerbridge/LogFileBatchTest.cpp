@@ -33,7 +33,9 @@ void Preset(const std::string& strPath, long long llSize)
 {
     if (llSize < 0)
         return;
-    { std::ofstream(strPath) << std::string(static_cast<size_t>(std::min(llSize, 100ll)), 'p'); }
+    {
+        std::ofstream(strPath) << std::string(static_cast<size_t>(std::min(llSize, 100ll)), 'p');
+    }
     fs::resize_file(strPath, static_cast<uintmax_t>(llSize));
 }
 

@@ -1,5 +1,5 @@
-#include "LogFile.h"
 #include "LogLine.h"
+#include "LogFile.h"
 
 #include "LogTestSupport.h"
 #include "TempDir.h"
@@ -36,8 +36,8 @@ TEST(LogLineClock, WallClockBecomesLocalTimeToTheMillisecond)
     tv.tv_sec = 1797244259;  // 2026/12/14 10:30:59 UTC
     tv.tv_usec = 7999;
     const LogLine::LogTime time = ToLogTime(tv);
-    EXPECT_EQ(std::vector<int>({time.iYear, time.iMonth, time.iDay, time.iHour, time.iMinute, time.iSecond,
-                                time.iMillisecond}),
+    EXPECT_EQ(std::vector<int>(
+                  {time.iYear, time.iMonth, time.iDay, time.iHour, time.iMinute, time.iSecond, time.iMillisecond}),
               std::vector<int>({2026, 12, 14, 10, 30, 59, 7}));
 }
 
@@ -63,10 +63,7 @@ struct VisibleCase
     std::string strShown;  // the line without its stamp and ending
 };
 
-void PrintTo(const VisibleCase& c, std::ostream* os)
-{
-    *os << c.strName;
-}
+void PrintTo(const VisibleCase& c, std::ostream* os) { *os << c.strName; }
 
 class LogLineVisible : public testing::TestWithParam<VisibleCase>
 {
@@ -76,8 +73,8 @@ TEST_P(LogLineVisible, ControlCharactersAreEscaped)
 {
     const LogLine::LogTime time{2026, 12, 14, 10, 30, 59, 7};
     char buffer[1024];
-    const size_t len = LogLine::FormatLine(buffer, sizeof buffer, time, GetParam().strFunction.c_str(),
-                                           GetParam().strText.c_str());
+    const size_t len =
+        LogLine::FormatLine(buffer, sizeof buffer, time, GetParam().strFunction.c_str(), GetParam().strText.c_str());
     const std::string strLine(buffer, len);
     ASSERT_GE(strLine.size(), 2u);
     EXPECT_EQ(strLine.find('\r'), strLine.size() - 2);
@@ -87,14 +84,14 @@ TEST_P(LogLineVisible, ControlCharactersAreEscaped)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, LogLineVisible,
-    testing::Values(
-        VisibleCase{"ForgedLineAfterCrLf", "Fn", "P\r\n[1999/12/31 23:59:59.999][Fn]forged",
-                    "[Fn]P\\r\\n[1999/12/31 23:59:59.999][Fn]forged"},
-        VisibleCase{"LoneLineFeedAndCarriageReturn", "Fn", "a\nb\rc", "[Fn]a\\nb\\rc"},
-        VisibleCase{"Tab", "Fn", "a\tb", "[Fn]a\\tb"},
-        VisibleCase{"OtherControlsAsHex", "Fn", "\x01\x1B[2J\x1F\x7F", "[Fn]\\x01\\x1B[2J\\x1F\\x7F"},
-        VisibleCase{"PrintableAndUtf8Unchanged", "Fn", "Caf\xC3\xA9 \\ %s ~ \x80\xFF", "[Fn]Caf\xC3\xA9 \\ %s ~ \x80\xFF"},
-        VisibleCase{"FunctionNameToo", "F\r\nn", "text", "[F\\r\\nn]text"}),
+    testing::Values(VisibleCase{"ForgedLineAfterCrLf", "Fn", "P\r\n[1999/12/31 23:59:59.999][Fn]forged",
+                                "[Fn]P\\r\\n[1999/12/31 23:59:59.999][Fn]forged"},
+                    VisibleCase{"LoneLineFeedAndCarriageReturn", "Fn", "a\nb\rc", "[Fn]a\\nb\\rc"},
+                    VisibleCase{"Tab", "Fn", "a\tb", "[Fn]a\\tb"},
+                    VisibleCase{"OtherControlsAsHex", "Fn", "\x01\x1B[2J\x1F\x7F", "[Fn]\\x01\\x1B[2J\\x1F\\x7F"},
+                    VisibleCase{"PrintableAndUtf8Unchanged", "Fn", "Caf\xC3\xA9 \\ %s ~ \x80\xFF",
+                                "[Fn]Caf\xC3\xA9 \\ %s ~ \x80\xFF"},
+                    VisibleCase{"FunctionNameToo", "F\r\nn", "text", "[F\\r\\nn]text"}),
     [](const testing::TestParamInfo<VisibleCase>& info) { return info.param.strName; });
 
 TEST(LogLineFormat, CutLeavesOutAnEscapeThatDoesNotFitWhole)
@@ -112,10 +109,15 @@ protected:
     static void Video(const char* strLine) { s_messages.push_back(strLine); }
 
     void SetUp() override { s_messages.clear(); }
-    void Append(const std::string& strLine) { LogFile::AppendToFile(m_iFile, m_strPath.c_str(), strLine.c_str(), "cannot open", Video); }
+    void Append(const std::string& strLine)
+    {
+        LogFile::AppendToFile(m_iFile, m_strPath.c_str(), strLine.c_str(), "cannot open", Video);
+    }
     void PresetSize(uintmax_t size)
     {
-        { std::ofstream touch(m_strPath); }
+        {
+            std::ofstream touch(m_strPath);
+        }
         fs::resize_file(m_strPath, size);
     }
 

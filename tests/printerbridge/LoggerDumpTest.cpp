@@ -99,7 +99,8 @@ bool IsStampAt(const std::string& s, size_t pos)
 // Every time stamp that begins a line becomes kStamp (of the same length).
 std::string MaskStamps(std::string s)
 {
-    for (size_t pos = 0; pos < s.size(); pos = s.find('\n', pos) == std::string::npos ? s.size() : s.find('\n', pos) + 1)
+    for (size_t pos = 0; pos < s.size();
+         pos = s.find('\n', pos) == std::string::npos ? s.size() : s.find('\n', pos) + 1)
         if (IsStampAt(s, pos))
             s.replace(pos, kStamp.size(), kStamp);
     return s;
@@ -122,7 +123,9 @@ void Preset(const std::string& strPath, long long llSize)
     fs::remove(strPath);
     if (llSize < 0)
         return;
-    { std::ofstream(strPath) << std::string(static_cast<size_t>(std::min(llSize, 100ll)), 'p'); }
+    {
+        std::ofstream(strPath) << std::string(static_cast<size_t>(std::min(llSize, 100ll)), 'p');
+    }
     fs::resize_file(strPath, static_cast<uintmax_t>(llSize));
 }
 

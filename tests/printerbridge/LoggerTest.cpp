@@ -58,7 +58,9 @@ TEST_F(LoggerTest, MissingFolderIsCreatedWithItsParents)
 
 TEST_F(LoggerTest, FolderBelowARegularFileTurnsLoggingOff)
 {
-    { std::ofstream(m_dir / "plain") << "x"; }
+    {
+        std::ofstream(m_dir / "plain") << "x";
+    }
     CaptureStdout();
     CCLog::SetLogEnable(2, true, (m_dir / "plain/logs").c_str());
     CCLog::WriteLog("Caller", "lost");

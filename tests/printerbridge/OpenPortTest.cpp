@@ -2,14 +2,13 @@
 
 #include "CLog.h"
 #include "FakeJni.h"
-#include "LogTestSupport.h"
 #include "LoadHooks.h"
+#include "LogTestSupport.h"
 #include "PortTable.h"
 #include "ScriptedPort.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
-
 
 namespace
 {

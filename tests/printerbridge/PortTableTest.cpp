@@ -1,5 +1,5 @@
-#include "LoadHooks.h"
 #include "PortTable.h"
+#include "LoadHooks.h"
 
 #include "ScriptedPort.h"
 
@@ -9,7 +9,6 @@
 #include <optional>
 #include <thread>
 #include <vector>
-
 
 namespace
 {

@@ -9,7 +9,6 @@
 
 #include <filesystem>
 
-
 namespace
 {
 namespace fs = std::filesystem;

@@ -3,15 +3,14 @@
 
 #include "CLog.h"
 #include "FakeJni.h"
-#include "LogTestSupport.h"
 #include "LoadHooks.h"
+#include "LogTestSupport.h"
 #include "PortTable.h"
 #include "QueuedPort.h"
 #include "TempDir.h"
 #include "com_kv_services_nat_nativef.h"
 
 #include <gtest/gtest.h>
-
 
 namespace
 {
@@ -55,9 +54,9 @@ protected:
 TEST_F(TransferNativesTest, ShortWriteWithoutTheFlagThrowsWriteError2AndClosesThePort)
 {
     m_pPort->dwWriteShortBy = 2;
-    EXPECT_EQ(Java_com_kv_services_nat_nativef_WriteToDevice(m_jni.env(), nullptr, m_iPortId,
-                                                             m_jni.NewByteArray("hello")),
-              0);
+    EXPECT_EQ(
+        Java_com_kv_services_nat_nativef_WriteToDevice(m_jni.env(), nullptr, m_iPortId, m_jni.NewByteArray("hello")),
+        0);
     EXPECT_EQ(m_pPort->strWritten, "hello");
     EXPECT_TRUE(m_jni.HasPendingException());
     EXPECT_EQ(m_jni.ExceptionClass(), "java/lang/Exception");

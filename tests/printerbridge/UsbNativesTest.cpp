@@ -1,10 +1,10 @@
 #include "CGenericFunctions.h"
 #include "FakeJni.h"
+#include "LoadHooks.h"
 #include "PortTable.h"
 #include "UmockdevText.h"
-#include "ports/UsbLogFixture.h"
 #include "com_kv_services_nat_nativef.h"
-#include "LoadHooks.h"
+#include "ports/UsbLogFixture.h"
 
 #include <jni.h>
 
@@ -14,7 +14,6 @@ using usbtest::DeviceModel;
 using usbtest::EmulatedUsbDevice;
 using usbtest::Usbfs;
 using usbtest::UsbTestbed;
-
 
 namespace
 {
@@ -139,7 +138,9 @@ TEST_F(UsbNativesTest, PrintJobRunsThroughTheNatives)
     auto write = [&](const std::string& strBytes) {
         return Java_com_kv_services_nat_nativef_WriteToDevice(env, nullptr, id, m_jni.NewByteArray(strBytes));
     };
-    auto read = [&](jint jExpected) { return Java_com_kv_services_nat_nativef_ReadFromDevice(env, nullptr, id, jExpected); };
+    auto read = [&](jint jExpected) {
+        return Java_com_kv_services_nat_nativef_ReadFromDevice(env, nullptr, id, jExpected);
+    };
 
     const std::string strJob = "\x1b@Receipt\n" + std::string(2500, 'x');
     EXPECT_EQ(write(strJob), static_cast<jint>(strJob.size()));
@@ -200,8 +201,8 @@ TEST_F(UsbNativesTest, RefusedClaimThrowsAndGivesEverythingBack)
 
     EXPECT_EQ(Open("KV-BUSY"), 0);
     EXPECT_EQ(m_jni.ExceptionMessage(), "libusb_claim_interface error");
-    EXPECT_TRUE(LoggedInOrder(kOpen + "ERROR: Open Device Error(libusb_claim_interface error)!",
-                              kOpen + "Exit For Exception"));
+    EXPECT_TRUE(
+        LoggedInOrder(kOpen + "ERROR: Open Device Error(libusb_claim_interface error)!", kOpen + "Exit For Exception"));
     EXPECT_FALSE(Logged(kOpen + "End"));
     EXPECT_TRUE(TableIsEmpty());
     EXPECT_EQ(printer.OpenNodes(), 0);

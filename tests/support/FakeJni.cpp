@@ -137,10 +137,7 @@ void JNICALL FakeJni::ReleaseStringUTFChars(JNIEnv* env, jstring, const char* ch
     free(const_cast<char*>(chars));
 }
 
-jstring JNICALL FakeJni::NewStringUTF(JNIEnv* env, const char* utf)
-{
-    return Self(env).NewString(utf);
-}
+jstring JNICALL FakeJni::NewStringUTF(JNIEnv* env, const char* utf) { return Self(env).NewString(utf); }
 
 jsize JNICALL FakeJni::GetArrayLength(JNIEnv*, jarray array)
 {

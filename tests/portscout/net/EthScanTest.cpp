@@ -36,10 +36,7 @@ const std::string TAG = "<ZR><STSMOA><NAME>";
 const std::string QUERY = "<ZR><STSMOQ><NAME>";
 using Found = std::vector<std::pair<std::string, std::string>>;  // address, name; sorted
 
-std::string Printer(int i)
-{
-    return "10.77." + std::to_string(1 + i / 200) + "." + std::to_string(1 + i % 200);
-}
+std::string Printer(int i) { return "10.77." + std::to_string(1 + i / 200) + "." + std::to_string(1 + i % 200); }
 
 // Search time 0 listens for one 10 ms window only, which a busy machine may let pass before
 // an emulated printer gets to answer: such a search must list only true answers, not all.
@@ -95,10 +92,7 @@ struct AnswerCase
     Found expected;
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os)
-{
-    *os << c.strName;
-}
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.strName; }
 
 std::vector<AnswerCase> AnswerCases()
 {
@@ -119,15 +113,11 @@ std::vector<AnswerCase> AnswerCases()
         {"NameDropsTheFirstAndLastCharacterBehindTheTag",
          {{Printer(0), {TAG}}, {Printer(1), {TAG + "["}}, {Printer(2), {TAG + "[]"}}, {Printer(3), {TAG + "[A]"}}},
          {{Printer(0), ""}, {Printer(1), ""}, {Printer(2), ""}, {Printer(3), "A"}}},
-        {"DatagramOf1024BytesIsTextToItsEnd",
-         {{Printer(0), {TAG + "[" + strLong + "]"}}},
-         {{Printer(0), strLong}}},
+        {"DatagramOf1024BytesIsTextToItsEnd", {{Printer(0), {TAG + "[" + strLong + "]"}}}, {{Printer(0), strLong}}},
         {"LongerDatagramIsCutTo1024Bytes",
          {{Printer(0), {TAG + "[" + std::string(1004, 'a') + "b" + std::string(500, 'c') + "]"}}},
          {{Printer(0), std::string(1004, 'a')}}},
-        {"ZeroByteEndsTheText",
-         {{Printer(0), {TAG + "[P6]" + std::string(1, '\0') + "tail]"}}},
-         {{Printer(0), "P6"}}},
+        {"ZeroByteEndsTheText", {{Printer(0), {TAG + "[P6]" + std::string(1, '\0') + "tail]"}}}, {{Printer(0), "P6"}}},
     };
 }
 
@@ -213,10 +203,7 @@ struct FloodCase
     std::vector<std::string> flooderAnswers;  // the last one floods
 };
 
-void PrintTo(const FloodCase& c, std::ostream* os)
-{
-    *os << c.strName;
-}
+void PrintTo(const FloodCase& c, std::ostream* os) { *os << c.strName; }
 
 class EthFlood : public EthSearch, public ::testing::WithParamInterface<FloodCase>
 {
@@ -226,9 +213,8 @@ TEST_P(EthFlood, SearchEndsWhileAnswersKeepComing)
 {
     PrinterLan lan({{Printer(0), GetParam().flooderAnswers, true}, {Printer(1), {TAG + "[QUIET]"}}});
     ASSERT_TRUE(lan.Ready());
-    std::future<uint32_t> search = std::async(std::launch::async, [this] {
-        return PortEth::EnumEthDevices(GetParam().dwSearchTimeout, records.data());
-    });
+    std::future<uint32_t> search = std::async(
+        std::launch::async, [this] { return PortEth::EnumEthDevices(GetParam().dwSearchTimeout, records.data()); });
     const bool bEnded = search.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     lan.StopFlood();
     dwCount = search.get();
@@ -244,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(Floods, EthFlood,
                          ::testing::Values(FloodCase{"RepeatSearchTime0ms", 0, {TAG + "[FLOOD]"}},
                                            FloodCase{"RepeatSearchTime200ms", 200, {TAG + "[FLOOD]"}},
                                            FloodCase{"UntaggedSearchTime0ms", 0, {TAG + "[FLOOD]", "<ZR><STSMOA>"}},
-                                           FloodCase{"UntaggedSearchTime200ms", 200, {TAG + "[FLOOD]", "<ZR><STSMOA>"}}),
+                                           FloodCase{
+                                               "UntaggedSearchTime200ms", 200, {TAG + "[FLOOD]", "<ZR><STSMOA>"}}),
                          [](const ::testing::TestParamInfo<FloodCase>& info) { return info.param.strName; });
 
 // Each answer that adds a printer keeps the search listening 10 ms longer, so a burst whose
@@ -309,10 +296,9 @@ TEST_P(EthBurst, StaggeredAnswersAreAllListed)
     GTEST_SKIP() << "the emulated printers could not keep a " << GetParam() << " ms beat on this machine";
 }
 
-INSTANTIATE_TEST_SUITE_P(Spacings, EthBurst, ::testing::Values(6, 9),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::to_string(info.param) + "msApart";
-                         });
+INSTANTIATE_TEST_SUITE_P(Spacings, EthBurst, ::testing::Values(6, 9), [](const ::testing::TestParamInfo<int>& info) {
+    return std::to_string(info.param) + "msApart";
+});
 
 TEST_F(EthSearch, PortTakenFindsNothingAndSendsNothing)
 {
@@ -353,8 +339,7 @@ public:
         ifreq request{};
         request.ifr_flags = IFF_TUN | IFF_NO_PI;
         strncpy(request.ifr_name, strName, IFNAMSIZ - 1);
-        if (ioctl(m_fd, TUNSETIFF, &request) != 0 ||
-            !RunIp(strAddressCommand + "\nlink set " + strName + " up\n")) {
+        if (ioctl(m_fd, TUNSETIFF, &request) != 0 || !RunIp(strAddressCommand + "\nlink set " + strName + " up\n")) {
             close(m_fd);
             m_fd = -1;
         }

@@ -52,14 +52,12 @@ int Usage()
 
 int main(int argc, char** argv)
 {
-    if (argc < 4 || (strcmp(argv[1], "printers") != 0 && strcmp(argv[1], "forged") != 0) ||
-        strcmp(argv[2], "--") != 0)
+    if (argc < 4 || (strcmp(argv[1], "printers") != 0 && strcmp(argv[1], "forged") != 0) || strcmp(argv[2], "--") != 0)
         return Usage();
 
     std::string strWhy;
     if (!EnterPrivateNetwork(strWhy)) {
-        fprintf(stderr, "SKIPPED: the network search runs only in a private network namespace: %s\n",
-                strWhy.c_str());
+        fprintf(stderr, "SKIPPED: the network search runs only in a private network namespace: %s\n", strWhy.c_str());
         return 77;
     }
     PrinterLan lan(Printers(argv[1]));

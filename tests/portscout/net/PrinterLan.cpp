@@ -5,18 +5,18 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <net/if.h>
-#include <sys/ioctl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace
 {
@@ -166,11 +166,10 @@ void PrinterLan::Run(int iReadyPipe)
     char cOk = 0;
     int s = -1;
     if (unshare(CLONE_NEWNET) == 0) {
-        std::string strCommands = std::string("link add printers0 address ") + PRINTERS_MAC +
-                                  " type veth peer name scout0 address " + SCOUT_MAC + " netns " +
-                                  std::to_string(getpid()) + "\nlink set lo up\nlink set printers0 up\n" +
-                                  "neigh add " + SCOUT_ADDRESS + " lladdr " + SCOUT_MAC +
-                                  " dev printers0 nud permanent\n";
+        std::string strCommands =
+            std::string("link add printers0 address ") + PRINTERS_MAC + " type veth peer name scout0 address " +
+            SCOUT_MAC + " netns " + std::to_string(getpid()) + "\nlink set lo up\nlink set printers0 up\n" +
+            "neigh add " + SCOUT_ADDRESS + " lladdr " + SCOUT_MAC + " dev printers0 nud permanent\n";
         for (const EmulatedPrinter& printer : m_printers)
             strCommands += "addr add " + printer.strAddress + "/16 dev printers0\n";
         if (RunIp(strCommands))
@@ -245,9 +244,10 @@ void PrinterLan::Answer(int s)
             }
             std::lock_guard<std::mutex> lock(m_mutex);
             const DelayedAnswer answer{heardAt + m_printers[i].delay, i, from};
-            m_delayed.insert(std::upper_bound(m_delayed.begin(), m_delayed.end(), answer,
-                                              [](const DelayedAnswer& a, const DelayedAnswer& b) { return a.due < b.due; }),
-                             answer);
+            m_delayed.insert(
+                std::upper_bound(m_delayed.begin(), m_delayed.end(), answer,
+                                 [](const DelayedAnswer& a, const DelayedAnswer& b) { return a.due < b.due; }),
+                answer);
             m_delayedAdded.notify_one();
         }
         if (!flood.joinable())

@@ -24,9 +24,9 @@
 
 struct EmulatedPrinter
 {
-    std::string strAddress;            // in 10.77.0.0/16, other than 10.77.0.1
-    std::vector<std::string> answers;  // the k-th query heard gets answers[k], the last one from then on
-    bool bFloods = false;              // after the first query, also sends the last answer every 1 ms
+    std::string strAddress;              // in 10.77.0.0/16, other than 10.77.0.1
+    std::vector<std::string> answers;    // the k-th query heard gets answers[k], the last one from then on
+    bool bFloods = false;                // after the first query, also sends the last answer every 1 ms
     std::chrono::milliseconds delay{0};  // from hearing a query to answering it
 };
 

@@ -50,8 +50,7 @@ bool EnterPrivateNetwork(std::string& strWhy)
             return false;
         }
         if (unshare(CLONE_NEWNET) != 0) {
-            s_strWhy = std::string("cannot create a network namespace (unshare: ") + strerror(errno) +
-                       "); run as root";
+            s_strWhy = std::string("cannot create a network namespace (unshare: ") + strerror(errno) + "); run as root";
             return false;
         }
         const std::string strAfter = NamespaceOfThisThread();
@@ -68,15 +67,9 @@ bool EnterPrivateNetwork(std::string& strWhy)
     return s_bEntered;
 }
 
-bool InPrivateNetwork()
-{
-    return !g_strPrivate.empty() && NamespaceOfThisThread() == g_strPrivate;
-}
+bool InPrivateNetwork() { return !g_strPrivate.empty() && NamespaceOfThisThread() == g_strPrivate; }
 
-std::string PrivateNetworkName()
-{
-    return g_strPrivate;
-}
+std::string PrivateNetworkName() { return g_strPrivate; }
 
 bool RunIp(const std::string& strCommands)
 {

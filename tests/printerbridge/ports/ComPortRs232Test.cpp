@@ -86,14 +86,12 @@ TEST_P(RejectedNameTest, InitLogsTheNumberedReasonAndLeavesThePlainOne)
     EXPECT_EQ(LogLines(), std::vector<std::string>{std::string("[Init]") + GetParam().strLogLine});
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, RejectedNameTest,
-                         testing::Values(RejectedName{"COM0", "Init COM Port error2"},
-                                         RejectedName{"COMA", "Init COM Port error2"},
-                                         RejectedName{"LPT1", "Init COM Port error1"},
-                                         RejectedName{"/dev/ttyS9", "Init COM Port error4"},
-                                         RejectedName{"/dev/ttyA0", "Init COM Port error3"},
-                                         RejectedName{"/dev/" + std::string(1019, 'a'),
-                                                      "Init COM Port error: port name too long"}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, RejectedNameTest,
+    testing::Values(RejectedName{"COM0", "Init COM Port error2"}, RejectedName{"COMA", "Init COM Port error2"},
+                    RejectedName{"LPT1", "Init COM Port error1"}, RejectedName{"/dev/ttyS9", "Init COM Port error4"},
+                    RejectedName{"/dev/ttyA0", "Init COM Port error3"},
+                    RejectedName{"/dev/" + std::string(1019, 'a'), "Init COM Port error: port name too long"}));
 
 TEST_F(ComPortRs232Test, DosNamesOpenTheMappedNodes)
 {
@@ -146,9 +144,8 @@ TEST_F(ComPortRs232Test, RejectsUnknownBaudrateAndFlowControl)
 
 TEST_F(ComPortRs232Test, EachSupportedBaudrateReachesTheLine)
 {
-    const std::pair<int, speed_t> rates[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},
-                                             {9600, B9600},   {19200, B19200}, {38400, B38400},
-                                             {57600, B57600}, {115200, B115200}};
+    const std::pair<int, speed_t> rates[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},   {9600, B9600},
+                                             {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
     for (const auto& [iBaudrate, speed] : rates) {
         auto pPort = OpenPort("COM1", iBaudrate);
         const struct termios tio = LineSettings(m_ttyS0);
@@ -246,10 +243,11 @@ TEST_F(ComPortRs232Test, WriteOf1000BytesAt9600GoesInPassesOf480_480_40)
     EXPECT_EQ(t.dwCount, 1000u);
     EXPECT_EQ(t.dwErr, 0u);
     EXPECT_EQ(m_printer.WaitForBytes(1000, milliseconds(2000)), bytes);
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{
-                              "[ComWrite]DSR 1", "[Write]Bytes written in the last pass 480, for a total of 480/1000",
-                              "[ComWrite]DSR 1", "[Write]Bytes written in the last pass 480, for a total of 960/1000",
-                              "[ComWrite]DSR 1", "[Write]Bytes written in the last pass 40, for a total of 1000/1000"}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{
+                  "[ComWrite]DSR 1", "[Write]Bytes written in the last pass 480, for a total of 480/1000",
+                  "[ComWrite]DSR 1", "[Write]Bytes written in the last pass 480, for a total of 960/1000",
+                  "[ComWrite]DSR 1", "[Write]Bytes written in the last pass 40, for a total of 1000/1000"}));
     pPort->Close();
 }
 
@@ -316,7 +314,8 @@ TEST_F(ComPortRs232Test, AbortEndsEveryWaitOfTheLineAtOnce)
         std::function<void(EmulatedSerialPort&, CComPortRs232&)> fnHold;
     };
     const AbortCase cases[] = {
-        {"a read without an answer", true, [](EmulatedSerialPort&, CComPortRs232& port) { port.SetTimeoutRX(INT_MAX); }},
+        {"a read without an answer", true,
+         [](EmulatedSerialPort&, CComPortRs232& port) { port.SetTimeoutRX(INT_MAX); }},
         {"a write waiting for CTS", false,
          [](EmulatedSerialPort& line, CComPortRs232& port) {
              port.SetTimeoutTX(INT_MAX / 1000);

@@ -427,9 +427,8 @@ TEST_F(ComPortUsbTest, KernelDriverIsDetachedForGood)
             ASSERT_TRUE(port.Open()) << port.GetLastError();
             EXPECT_TRUE(c.pDevice->IsClaimed(0));
         } else {
-            EXPECT_EQ(std::string(port.GetLastError()).rfind(std::string("Couldn't find the device with SN=") +
-                                                                 c.strSerial + ": ",
-                                                             0),
+            EXPECT_EQ(std::string(port.GetLastError())
+                          .rfind(std::string("Couldn't find the device with SN=") + c.strSerial + ": ", 0),
                       0u)
                 << port.GetLastError();
             EXPECT_TRUE(LoggedStartingWith("[FindDeviceSN]libusb_detach_kernel_driver error: "));
@@ -542,9 +541,9 @@ TEST_F(ComPortUsbTest, InitWithProductIdAndIndexMatchesTheLastSerialDigit)
         EmulatedUsbDevice* pExpected;
     };
     const Case cases[] = {
-        {"0010", "3", three},   {"0010", "4", four},  {"0010", "5", nullptr}, {"0011", "7", empty},
-        {"0013", "abc", nullptr}, {"0013", "5x", five}, {"00ab", "1", nullptr}, {"00AB", "1", hex},
-        {"0014", "1", nullptr},  // another vendor
+        {"0010", "3", three},   {"0010", "4", four},      {"0010", "5", nullptr},
+        {"0011", "7", empty},   {"0013", "abc", nullptr}, {"0013", "5x", five},
+        {"00ab", "1", nullptr}, {"00AB", "1", hex},       {"0014", "1", nullptr},  // another vendor
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.strProduct) + "/" + c.strIndex);

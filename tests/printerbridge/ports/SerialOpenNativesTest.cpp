@@ -6,7 +6,6 @@
 
 #include <jni.h>
 
-
 namespace
 {
 const std::string kOpen = "[Java_com_kv_services_nat_nativef_OpenRS232Device]";
@@ -55,7 +54,8 @@ TEST_F(SerialOpenNativesTest, OpenedPortWritesReadsAndClosesWithLinesDrivenByThe
     EXPECT_EQ(LogLines(),
               (std::vector<std::string>{
                   kOpenWithSettings + "Begin",
-                  kOpenWithSettings + "Open RS232 DEVICE Port:COM1 Baudrate:9600 Flow:1 IsVirtualPort:0 ComSettings:0x00000010",
+                  kOpenWithSettings +
+                      "Open RS232 DEVICE Port:COM1 Baudrate:9600 Flow:1 IsVirtualPort:0 ComSettings:0x00000010",
                   kOpenWithSettings + "Genereted NEW Port ID:0", kOpenWithSettings + "End"}));
 
     CComPort* pPort = PortTable::Lookup(id).get();
@@ -63,7 +63,8 @@ TEST_F(SerialOpenNativesTest, OpenedPortWritesReadsAndClosesWithLinesDrivenByThe
     EXPECT_EQ(pPort->GetPortType(), PORT_TYPE_SERIAL);
     const std::string strJob = "\x1b@PRINT\n";
     unsigned long dwErr = 0;
-    EXPECT_EQ(pPort->Write(reinterpret_cast<const unsigned char*>(strJob.data()), strJob.size(), &dwErr), strJob.size());
+    EXPECT_EQ(pPort->Write(reinterpret_cast<const unsigned char*>(strJob.data()), strJob.size(), &dwErr),
+              strJob.size());
     EXPECT_EQ(dwErr, 0u);
     const std::vector<unsigned char> received = m_printer.WaitForBytes(strJob.size(), std::chrono::milliseconds(2000));
     EXPECT_EQ(std::string(received.begin(), received.end()), strJob);
@@ -152,9 +153,9 @@ TEST_F(SerialOpenNativesTest, NullPortNameThrowsNullPointerException)
     ASSERT_TRUE(m_jni.HasPendingException());
     EXPECT_EQ(m_jni.ExceptionClass(), "java/lang/NullPointerException");
     EXPECT_EQ(m_jni.ExceptionMessage(), "Port name is null");
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{kOpenWithSettings + "Begin",
-                                                    kOpenWithSettings + "ERROR: Port name is null!",
-                                                    kOpenWithSettings + "Exit For Exception"}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{kOpenWithSettings + "Begin", kOpenWithSettings + "ERROR: Port name is null!",
+                                        kOpenWithSettings + "Exit For Exception"}));
     EXPECT_TRUE(TableIsEmpty());
 }
 

@@ -48,9 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"/dev/ttyS0", M::Mapped, "/dev/ttyS0"}, NameCase{"/dev/ttyS8", M::Mapped, "/dev/ttyS8"},
                     NameCase{"/dev/ttyS9", M::Rejected, "Init COM Port error4"},
                     NameCase{"/dev/ttyA0", M::Rejected, "Init COM Port error3"},
-                    NameCase{"/dev/TTYS0", M::Rejected, "Init COM Port error3"},
-                    NameCase{"COM10", M::AsGiven, "COM10"}, NameCase{"/dev/ttyUSB0", M::AsGiven, "/dev/ttyUSB0"},
-                    NameCase{"", M::AsGiven, ""}),
+                    NameCase{"/dev/TTYS0", M::Rejected, "Init COM Port error3"}, NameCase{"COM10", M::AsGiven, "COM10"},
+                    NameCase{"/dev/ttyUSB0", M::AsGiven, "/dev/ttyUSB0"}, NameCase{"", M::AsGiven, ""}),
     [](const testing::TestParamInfo<NameCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(SerialPortNameLength, TakesNamesUpTo1023CharactersAndRefusesLongerOnes)

@@ -10,7 +10,6 @@
 
 #include <jni.h>
 
-
 namespace
 {
 class SerialTransferNativesTest : public SerialLineFixture

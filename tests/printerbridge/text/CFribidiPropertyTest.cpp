@@ -20,8 +20,8 @@ using BidiTestSupport::MakeCells;
 // Arabic vowel marks, a Latin combining accent, separators, brackets, both directional marks
 // and the line padding U+0000 and U+0015.
 const uint16_t kAlphabet[] = {
-    0x05D0, 0x05D1, 0x05D2, 0x05E9, 0x05EA, 0x0627, 0x0628, 0x062A, 0x0644, 0x0645, 0x064A, 'a',    'b',
-    'Z',    '0',    '5',    '9',    0x0660, 0x0665, 0x05B8, 0x05BC, 0x064E, 0x0651, 0x0301, ' ',    ',',
+    0x05D0, 0x05D1, 0x05D2, 0x05E9, 0x05EA, 0x0627, 0x0628, 0x062A, 0x0644, 0x0645, 0x064A, 'a',  'b',
+    'Z',    '0',    '5',    '9',    0x0660, 0x0665, 0x05B8, 0x05BC, 0x064E, 0x0651, 0x0301, ' ',  ',',
     '.',    '-',    '/',    '(',    ')',    '[',    '"',    0x200E, 0x200F, 0x0000, 0x0015, '\t', ':',
 };
 
@@ -73,8 +73,7 @@ std::vector<TextCell> FribidiVisualOrder(const std::vector<TextCell>& logical, c
 TEST(ReverseTextRWCProperty, MatchesFribidiOnRandomMixedLines)
 {
     Lines lines(20261214);
-    for (int iLine = 0; iLine < 20000; ++iLine)
-    {
+    for (int iLine = 0; iLine < 20000; ++iLine) {
         const std::vector<uint16_t> chars = lines.Next();
         const std::vector<TextCell> logical = MakeCells(chars);
         std::vector<TextCell> cells = logical;
@@ -88,8 +87,7 @@ TEST(ReverseTextRWCProperty, MatchesFribidiOnRandomMixedLines)
 TEST(ReverseTextRWCProperty, MatchesFribidiOnLongLines)
 {
     Lines lines(1214, 400);
-    for (int iLine = 0; iLine < 2000; ++iLine)
-    {
+    for (int iLine = 0; iLine < 2000; ++iLine) {
         const std::vector<uint16_t> chars = lines.Next();
         const std::vector<TextCell> logical = MakeCells(chars);
         std::vector<TextCell> cells = logical;
@@ -106,8 +104,7 @@ bool IsRightToLeftLetter(uint16_t c)
 TEST(ReverseTextRWCWordModeProperty, KeepsSeparatorsInPlaceAndReordersEachWordOnItsOwn)
 {
     Lines lines(4711);
-    for (int iLine = 0; iLine < 20000; ++iLine)
-    {
+    for (int iLine = 0; iLine < 20000; ++iLine) {
         const std::vector<uint16_t> chars = lines.Next();
         const std::vector<TextCell> logical = MakeCells(chars);
         std::vector<TextCell> cells = logical;
@@ -115,12 +112,10 @@ TEST(ReverseTextRWCWordModeProperty, KeepsSeparatorsInPlaceAndReordersEachWordOn
 
         std::vector<TextCell> expected = logical;
         size_t wordStart = 0;
-        for (size_t i = 0; i <= chars.size(); ++i)
-        {
+        for (size_t i = 0; i <= chars.size(); ++i) {
             if (i < chars.size() && !CCFribidi::IsWordSeparator(chars[i]))
                 continue;
-            const bool bRightToLeft =
-                std::any_of(chars.begin() + wordStart, chars.begin() + i, IsRightToLeftLetter);
+            const bool bRightToLeft = std::any_of(chars.begin() + wordStart, chars.begin() + i, IsRightToLeftLetter);
             if (i - wordStart >= 2 && bRightToLeft)
                 CCFribidi::ReverseTextRWC(expected.data() + wordStart, i - wordStart);
             wordStart = i + 1;

@@ -1,5 +1,5 @@
-#include "BidiTestSupport.h"
 #include "text/CFribidi.h"
+#include "BidiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +83,7 @@ TEST(ReverseTextRWC, AcceptsANullLineOfNoCells)
 TEST(IsWordSeparator, IsTrueExactlyForTheSeparatorSet)
 {
     const std::u16string separators = u" !#$%&'()*,/:;<=>?@[\\]{}" + std::u16string(1, u'\0');
-    for (uint32_t c = 0; c <= 0xFFFF; ++c)
-    {
+    for (uint32_t c = 0; c <= 0xFFFF; ++c) {
         const bool bExpected = separators.find(static_cast<char16_t>(c)) != std::u16string::npos;
         EXPECT_EQ(CCFribidi::IsWordSeparator(static_cast<uint16_t>(c)), bExpected) << std::hex << c;
     }

@@ -56,15 +56,21 @@ TEST(GetFontDrawBuffer, ChecksHeightThenCodePageThenWidthThenGlyph)
     {
         int iChar, iCodePage, iWidth, iHeight, iExpected;
     } cases[] = {
-        {0x00A8, ARABIC_WINDOWS, 10, 23, -2}, {0x0041, 1252, 12, 23, -2}, {0x00A8, 1252, 12, 24, -3},
-        {0x00A8, 437, 10, 24, -3},            {0x0041, 862, 12, 24, -4},  {0x00A8, 932, 0, 24, -4},
-        {0x0041, 1255, 10, 24, -1},           {0x00A8, 936, 24, 24, -1},  {0x9FA6, 54936, 18, 24, -1},
-        {-1, 290, 13, 24, -1},                {0x10000 + 0x00A8, 720, 10, 24, -1},
+        {0x00A8, ARABIC_WINDOWS, 10, 23, -2},
+        {0x0041, 1252, 12, 23, -2},
+        {0x00A8, 1252, 12, 24, -3},
+        {0x00A8, 437, 10, 24, -3},
+        {0x0041, 862, 12, 24, -4},
+        {0x00A8, 932, 0, 24, -4},
+        {0x0041, 1255, 10, 24, -1},
+        {0x00A8, 936, 24, 24, -1},
+        {0x9FA6, 54936, 18, 24, -1},
+        {-1, 290, 13, 24, -1},
+        {0x10000 + 0x00A8, 720, 10, 24, -1},
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << std::hex << c.iChar << std::dec << " cp " << c.iCodePage << " "
-                                        << c.iWidth << "x" << c.iHeight);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.iChar << std::dec << " cp " << c.iCodePage << " " << c.iWidth
+                                        << "x" << c.iHeight);
         _SWFONTINFO metrics;
         metrics.TopMargin = 7;
         const Rendered r = Draw(c.iChar, c.iWidth, &metrics, SWFONT_JUSTIFY_LEFT, c.iCodePage, c.iHeight);
@@ -83,24 +89,21 @@ TEST(GetFontDrawBuffer, GivesTheRecordSizeForANullOutputAndLeavesTheMetrics)
     {
         int iChar, iWidth, iSize;
     } cases[] = {{0x00A8, 10, 34}, {0x064E, 13, 43}, {0x0627, 18, 58}, {0x9FA6, 24, 76}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         _SWFONTINFO metrics;
         metrics.LeftMargin = 9;
-        EXPECT_EQ(CFntMngr::GetFontDrawBuffer(c.iChar, ARABIC_WINDOWS, c.iWidth, 24, nullptr, &metrics,
-                                              SWFONT_JUSTIFY_LEFT),
-                  c.iSize);
+        EXPECT_EQ(
+            CFntMngr::GetFontDrawBuffer(c.iChar, ARABIC_WINDOWS, c.iWidth, 24, nullptr, &metrics, SWFONT_JUSTIFY_LEFT),
+            c.iSize);
         EXPECT_EQ(BytesOf(metrics), (Bytes{9, 255, 255, 255, 0, 0}));
     }
 }
 
 TEST(CharAvailable, IsTrueExactlyForTheCharactersOfTheFontOfThatWidth)
 {
-    for (int iWidth : {10, 13, 18, 24})
-    {
+    for (int iWidth : {10, 13, 18, 24}) {
         int iAvailable = 0;
-        for (int iChar = -2; iChar <= 0x10002; ++iChar)
-        {
+        for (int iChar = -2; iChar <= 0x10002; ++iChar) {
             const bool bInFont = !FontRecord(iWidth, iChar).empty();
             ASSERT_EQ(CFntMngr::CharAvailable(iChar, ARABIC_WINDOWS, iWidth, 24), bInFont)
                 << std::hex << iChar << " width " << std::dec << iWidth;
@@ -147,12 +150,14 @@ TEST(GetFontDrawBuffer, SendsEachFontsStripWithItsCodeAndABackspaceBeforeMarks)
         int iChar, iWidth;
         uint32_t dwFlags;
     } cases[] = {
-        {0x3099, 10, GLYPH_COMBINING}, {0x0670, 10, GLYPH_COMBINING | GLYPH_ATTACH_VERTICAL},
-        {0x0628, 13, 0},               {0x30A2, 18, 0},
-        {0x9FA6, 24, 0},               {0x4DB6, 24, 0},
+        {0x3099, 10, GLYPH_COMBINING},
+        {0x0670, 10, GLYPH_COMBINING | GLYPH_ATTACH_VERTICAL},
+        {0x0628, 13, 0},
+        {0x30A2, 18, 0},
+        {0x9FA6, 24, 0},
+        {0x4DB6, 24, 0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.iChar);
         uint32_t dwFlags = 0xFF;
         const Bytes record = FontRecord(c.iWidth, c.iChar, &dwFlags);
@@ -184,10 +189,8 @@ TEST(GetFontDrawBuffer, KeepsTheStoredMarginsOfAGlyphThatDoesNotMove)
 
 TEST(GetFontDrawBuffer, JustifiesTheAlefsOfEveryNarrowFont)
 {
-    for (int iWidth : {10, 13, 18})
-    {
-        for (int iJustification : {SWFONT_JUSTIFY_LEFT, SWFONT_JUSTIFY_RIGHT})
-        {
+    for (int iWidth : {10, 13, 18}) {
+        for (int iJustification : {SWFONT_JUSTIFY_LEFT, SWFONT_JUSTIFY_RIGHT}) {
             SCOPED_TRACE(testing::Message() << "width " << iWidth << " justification " << iJustification);
             const Bytes record = FontRecord(iWidth, 0x0627);
             ASSERT_EQ(record.size(), 4u + 3 * iWidth);
@@ -200,7 +203,8 @@ TEST(GetFontDrawBuffer, JustifiesTheAlefsOfEveryNarrowFont)
 
             _SWFONTINFO metrics;
             const Rendered r = Draw(0x0627, iWidth, &metrics, iJustification);
-            EXPECT_EQ(Bytes(r.output.begin() + 6, r.output.begin() + 6 + 3 * iWidth), Bytes(moved.begin() + 4, moved.end()));
+            EXPECT_EQ(Bytes(r.output.begin() + 6, r.output.begin() + 6 + 3 * iWidth),
+                      Bytes(moved.begin() + 4, moved.end()));
             EXPECT_EQ(iJustification == SWFONT_JUSTIFY_LEFT ? metrics.LeftMargin : metrics.RightMargin,
                       std::min<int>(iJustification == SWFONT_JUSTIFY_LEFT ? record[0] : record[1], 1));
             EXPECT_EQ(metrics.Justifiable, 1);
@@ -211,12 +215,10 @@ TEST(GetFontDrawBuffer, JustifiesTheAlefsOfEveryNarrowFont)
 TEST(GetFontDrawBuffer, AttachesArabicVowelMarksToTheLetterBeforeThem)
 {
     int iMoved = 0;
-    for (int iWidth : {10, 13, 18})
-    {
+    for (int iWidth : {10, 13, 18}) {
         // Beh and tatweel, each with fatha above and kasra below.
-        for (const auto& [iBase, iMark] : {std::pair{0x0628, 0x064E}, {0x0628, 0x0650}, {0x0640, 0x064E},
-                                           {0x0640, 0x0650}})
-        {
+        for (const auto& [iBase, iMark] :
+             {std::pair{0x0628, 0x064E}, {0x0628, 0x0650}, {0x0640, 0x064E}, {0x0640, 0x0650}}) {
             SCOPED_TRACE(testing::Message() << "width " << iWidth << std::hex << " U+" << iBase << " U+" << iMark);
             _SWFONTINFO metrics;
             ASSERT_GT(Draw(iBase, iWidth, &metrics).iResult, 0);
@@ -243,8 +245,7 @@ TEST(GetFontDrawBuffer, AttachesArabicVowelMarksToTheLetterBeforeThem)
             EXPECT_EQ(BytesOf(metrics), (Bytes{static_cast<unsigned char>(std::min<int>(L, base.LeftMargin)),
                                                static_cast<unsigned char>(std::min<int>(R, base.RightMargin)),
                                                static_cast<unsigned char>(std::min<int>(T, base.TopMargin)),
-                                               static_cast<unsigned char>(std::min<int>(B, base.BottomMargin)), 1,
-                                               0}));
+                                               static_cast<unsigned char>(std::min<int>(B, base.BottomMargin)), 1, 0}));
         }
     }
     EXPECT_GT(iMoved, 0) << "no mark had to move: the cases no longer show the attachment";

@@ -15,8 +15,7 @@ namespace
 std::set<int32_t> AnsweredCodePoints(const Font& font)
 {
     std::set<int32_t> answered;
-    for (int32_t cp = 0; cp <= 0x10FFF; ++cp)
-    {
+    for (int32_t cp = 0; cp <= 0x10FFF; ++cp) {
         uint32_t dwFlags = 0;
         if (!font.Lookup(cp, &dwFlags).empty())
             answered.insert(cp);
@@ -60,8 +59,7 @@ TEST(FontCoverage, ExpectedSetsHaveTheListedSizes)
 
 TEST(FontCoverage, EachFontAnswersExactlyItsCodePoints)
 {
-    for (const Font& font : AllFonts())
-    {
+    for (const Font& font : AllFonts()) {
         SCOPED_TRACE(font.szName);
         const std::set<int32_t> answered = AnsweredCodePoints(font);
         const std::set<int32_t>& expected = CoverageOf(font);
@@ -75,13 +73,11 @@ TEST(FontCoverage, EachFontAnswersExactlyItsCodePoints)
 // The renderer asks for presence alone (CharAvailable, sizes) without copying a record.
 TEST(FontCoverage, PresenceTestAgreesWithTheLookup)
 {
-    for (const Font& font : AllFonts())
-    {
+    for (const Font& font : AllFonts()) {
         SCOPED_TRACE(font.szName);
         for (int32_t cp : {INT_MIN, -1, 0, 0x10FFF, INT_MAX})
             EXPECT_FALSE(HasGlyph(*font.pTable, cp)) << Hex(cp);
-        for (int32_t cp = 0; cp <= 0xFFFF; ++cp)
-        {
+        for (int32_t cp = 0; cp <= 0xFFFF; ++cp) {
             uint32_t dwFlags = 0;
             ASSERT_EQ(HasGlyph(*font.pTable, cp), !font.Lookup(cp, &dwFlags).empty()) << Hex(cp);
         }
@@ -91,11 +87,9 @@ TEST(FontCoverage, PresenceTestAgreesWithTheLookup)
 TEST(FontCoverage, FlagsFollowTheFlagTables)
 {
     std::map<uint32_t, int> counts;
-    for (const Font& font : AllFonts())
-    {
+    for (const Font& font : AllFonts()) {
         SCOPED_TRACE(font.szName);
-        for (int32_t cp : CoverageOf(font))
-        {
+        for (int32_t cp : CoverageOf(font)) {
             uint32_t dwFlags = 0xDEADBEEF;
             font.Lookup(cp, &dwFlags);
             const uint32_t expected = font.iWidth == 24 ? 0 : ExpectedNarrowFlags(cp);
@@ -131,8 +125,7 @@ TEST(FontCoverage, SingledOutFlagsAreTheSameInTheThreeNarrowFonts)
         {0xFE88, 0},
     };
     for (const FlagCase& c : cases)
-        for (const Font& font : NarrowFonts())
-        {
+        for (const Font& font : NarrowFonts()) {
             uint32_t dwFlags = 0xFFFFFFFF;
             EXPECT_FALSE(font.Lookup(c.iCodePoint, &dwFlags).empty());
             EXPECT_EQ(dwFlags, c.dwFlags) << font.szName << " " << Hex(c.iCodePoint);
@@ -144,14 +137,39 @@ TEST(FontCoverage, SingledOutFlagsAreTheSameInTheThreeNarrowFonts)
 TEST(FontCoverage, MissesGiveAnEmptyResultAndClearTheFlags)
 {
     const int32_t misses[] = {
-        0x0041, 0x0600, 0x0616, 0x061C, 0x06D6, 0x06DD, 0x06E9, 0x08D4, 0x08DA, 0xFBC3,
-        0xFEF9, 0xFEFD, 0xE002, 0xE00A, 0x9FB4, 0x9FB5, 0x9FB8, 0x9FBB, 0x0000, 0xFFFF,
-        -1, -0x0627, -0x10000 + 0x0627, INT32_MIN, 0x10000, 0x10627, 0x1F600, 0x110000,
-        0x100000 + 0x0627, INT32_MAX,
+        0x0041,
+        0x0600,
+        0x0616,
+        0x061C,
+        0x06D6,
+        0x06DD,
+        0x06E9,
+        0x08D4,
+        0x08DA,
+        0xFBC3,
+        0xFEF9,
+        0xFEFD,
+        0xE002,
+        0xE00A,
+        0x9FB4,
+        0x9FB5,
+        0x9FB8,
+        0x9FBB,
+        0x0000,
+        0xFFFF,
+        -1,
+        -0x0627,
+        -0x10000 + 0x0627,
+        INT32_MIN,
+        0x10000,
+        0x10627,
+        0x1F600,
+        0x110000,
+        0x100000 + 0x0627,
+        INT32_MAX,
     };
     for (const Font& font : AllFonts())
-        for (int32_t cp : misses)
-        {
+        for (int32_t cp : misses) {
             uint32_t dwFlags = 0xFFFFFFFF;
             EXPECT_TRUE(font.Lookup(cp, &dwFlags).empty()) << font.szName << " " << cp;
             EXPECT_EQ(dwFlags, 0u) << font.szName << " " << cp;
@@ -166,8 +184,7 @@ TEST(FontCoverage, NarrowAndWideFontsShareNoCodePoint)
     EXPECT_TRUE(LookupGlyph(g_Font24x24Glyphs, 0x4EBA, &dwFlags).empty());
     EXPECT_EQ(dwFlags, 0u);
     EXPECT_FALSE(LookupGlyph(g_Font24x24Glyphs, 0x9FA6, &dwFlags).empty());
-    for (const Font& font : NarrowFonts())
-    {
+    for (const Font& font : NarrowFonts()) {
         dwFlags = 0xFF;
         EXPECT_TRUE(font.Lookup(0x9FA6, &dwFlags).empty()) << font.szName;
         EXPECT_EQ(dwFlags, 0u);

@@ -18,22 +18,14 @@ struct HeaderException
 };
 
 const HeaderException kExceptions[] = {
-    {10, 0x06D2, {0, 0, 11, 0}, {0, 0, 11, 3}},
-    {10, 0x06D3, {0, 0, 6, 0}, {0, 0, 6, 3}},
-    {10, 0x077A, {0, 0, 7, 0}, {0, 0, 7, 3}},
-    {10, 0x077B, {0, 0, 7, 0}, {0, 0, 7, 3}},
-    {10, 0x3012, {1, 1, 2, 3}, {1, 1, 3, 3}},
-    {10, 0x533A, {0, 0, 2, 3}, {0, 0, 3, 3}},
-    {10, 0xFB51, {2, 0, 0, 0}, {2, 0, 0, 8}},
-    {10, 0xFBAE, {0, 0, 11, 0}, {0, 0, 11, 3}},
-    {10, 0xFBAF, {0, 0, 14, 0}, {0, 0, 14, 3}},
-    {10, 0xFBB0, {0, 0, 6, 0}, {0, 0, 6, 3}},
-    {10, 0xFBB1, {0, 0, 9, 0}, {0, 0, 9, 3}},
-    {10, 0xFE82, {2, 0, 0, 0}, {2, 0, 0, 8}},
-    {10, 0xFE84, {3, 0, 0, 0}, {3, 0, 0, 8}},
-    {10, 0xFE88, {3, 0, 4, 0}, {3, 0, 4, 3}},
-    {10, 0xFE8E, {4, 0, 4, 0}, {4, 0, 4, 8}},
-    {13, 0x533A, {0, 0, 3, 2}, {0, 0, 3, 3}},
+    {10, 0x06D2, {0, 0, 11, 0}, {0, 0, 11, 3}}, {10, 0x06D3, {0, 0, 6, 0}, {0, 0, 6, 3}},
+    {10, 0x077A, {0, 0, 7, 0}, {0, 0, 7, 3}},   {10, 0x077B, {0, 0, 7, 0}, {0, 0, 7, 3}},
+    {10, 0x3012, {1, 1, 2, 3}, {1, 1, 3, 3}},   {10, 0x533A, {0, 0, 2, 3}, {0, 0, 3, 3}},
+    {10, 0xFB51, {2, 0, 0, 0}, {2, 0, 0, 8}},   {10, 0xFBAE, {0, 0, 11, 0}, {0, 0, 11, 3}},
+    {10, 0xFBAF, {0, 0, 14, 0}, {0, 0, 14, 3}}, {10, 0xFBB0, {0, 0, 6, 0}, {0, 0, 6, 3}},
+    {10, 0xFBB1, {0, 0, 9, 0}, {0, 0, 9, 3}},   {10, 0xFE82, {2, 0, 0, 0}, {2, 0, 0, 8}},
+    {10, 0xFE84, {3, 0, 0, 0}, {3, 0, 0, 8}},   {10, 0xFE88, {3, 0, 4, 0}, {3, 0, 4, 3}},
+    {10, 0xFE8E, {4, 0, 4, 0}, {4, 0, 4, 8}},   {13, 0x533A, {0, 0, 3, 2}, {0, 0, 3, 3}},
 };
 
 const HeaderException* FindException(int iWidth, int32_t iCodePoint)
@@ -55,11 +47,9 @@ const Font& FontOfWidth(int iWidth)
 TEST(FontRecords, EveryRecordHasTheFontsSizeAndIsNotBlank)
 {
     size_t total = 0;
-    for (const Font& font : AllFonts())
-    {
+    for (const Font& font : AllFonts()) {
         SCOPED_TRACE(font.szName);
-        for (int32_t cp : CoverageOf(font))
-        {
+        for (int32_t cp : CoverageOf(font)) {
             uint32_t dwFlags = 0;
             const std::vector<unsigned char> record = font.Lookup(cp, &dwFlags);
             ASSERT_EQ(record.size(), RecordSize(font)) << Hex(cp);
@@ -75,23 +65,18 @@ TEST(FontRecords, EveryRecordHasTheFontsSizeAndIsNotBlank)
 TEST(FontRecords, StoredHeadersEqualTheStripsMarginsOutsideTheListedRecords)
 {
     int iExceptionsSeen = 0;
-    for (const Font& font : AllFonts())
-    {
+    for (const Font& font : AllFonts()) {
         SCOPED_TRACE(font.szName);
-        for (int32_t cp : CoverageOf(font))
-        {
+        for (int32_t cp : CoverageOf(font)) {
             uint32_t dwFlags = 0;
             const std::vector<unsigned char> record = font.Lookup(cp, &dwFlags);
             ASSERT_EQ(record.size(), RecordSize(font));
             const Margins stored = StoredMargins(record);
             const Margins computed = ComputedMargins(record, font.iWidth);
-            if (FindException(font.iWidth, cp) != nullptr)
-            {
+            if (FindException(font.iWidth, cp) != nullptr) {
                 ++iExceptionsSeen;
                 EXPECT_FALSE(stored == computed) << Hex(cp);
-            }
-            else
-            {
+            } else {
                 EXPECT_EQ(ToString(stored), ToString(computed)) << Hex(cp);
             }
         }
@@ -101,8 +86,7 @@ TEST(FontRecords, StoredHeadersEqualTheStripsMarginsOutsideTheListedRecords)
 
 TEST(FontRecords, ListedRecordsStoreTheirHeaderOverStripsWithTheListedMargins)
 {
-    for (const HeaderException& e : kExceptions)
-    {
+    for (const HeaderException& e : kExceptions) {
         SCOPED_TRACE(std::to_string(e.iWidth) + " dots, " + Hex(e.iCodePoint));
         uint32_t dwFlags = 0xFF;
         const std::vector<unsigned char> record = FontOfWidth(e.iWidth).Lookup(e.iCodePoint, &dwFlags);
@@ -125,10 +109,10 @@ TEST(FontRecords, Ideograph533AStoresItsOwnMarginsOnlyInThe18DotFont)
 TEST(FontRecords, DiaeresisIsTwoDotPairsOnRows3And4)
 {
     const std::vector<unsigned char> expected = {
-        0x02, 0x03, 0x03, 0x13,                                            // header
+        0x02, 0x03, 0x03, 0x13,                                                  // header
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x18, 0x00, 0x00,  // columns 0-3
         0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00,  // columns 4-7
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                                // columns 8-9
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                                      // columns 8-9
     };
     uint32_t dwFlags = 0xFF;
     EXPECT_EQ(LookupGlyph(g_Font10x24Glyphs, 0x00A8, &dwFlags), expected);

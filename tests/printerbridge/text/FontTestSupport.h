@@ -109,8 +109,7 @@ inline const std::set<int32_t>& NarrowCoverage()
 // The 92 code points of the 24 dot font.
 inline const std::set<int32_t>& WideCoverage()
 {
-    static const std::set<int32_t> points =
-        Expand({{0x4DB6, 0x4DBF}, {0x9FA6, 0x9FB3}, {0x9FBC, 0x9FFF}});
+    static const std::set<int32_t> points = Expand({{0x4DB6, 0x4DBF}, {0x9FA6, 0x9FB3}, {0x9FBC, 0x9FFF}});
     return points;
 }
 
@@ -119,10 +118,7 @@ inline const std::set<int32_t>& CoverageOf(const Font& font)
     return font.iWidth == 24 ? WideCoverage() : NarrowCoverage();
 }
 
-inline size_t RecordSize(const Font& font)
-{
-    return 4 + 3 * static_cast<size_t>(font.iWidth);
-}
+inline size_t RecordSize(const Font& font) { return 4 + 3 * static_cast<size_t>(font.iWidth); }
 
 // Dot (x, y) of a record's strip; y = 0 is the top row.
 inline bool Dot(const std::vector<unsigned char>& record, int x, int y)
@@ -140,15 +136,14 @@ struct Margins
 
     bool operator==(const Margins& other) const
     {
-        return iLeft == other.iLeft && iRight == other.iRight && iTop == other.iTop &&
-               iBottom == other.iBottom;
+        return iLeft == other.iLeft && iRight == other.iRight && iTop == other.iTop && iBottom == other.iBottom;
     }
 };
 
 inline std::string ToString(const Margins& m)
 {
-    return std::to_string(m.iLeft) + "," + std::to_string(m.iRight) + "," +
-           std::to_string(m.iTop) + "," + std::to_string(m.iBottom);
+    return std::to_string(m.iLeft) + "," + std::to_string(m.iRight) + "," + std::to_string(m.iTop) + "," +
+           std::to_string(m.iBottom);
 }
 
 inline Margins StoredMargins(const std::vector<unsigned char>& record)
@@ -162,12 +157,10 @@ inline Margins ComputedMargins(const std::vector<unsigned char>& record, int iWi
     uint32_t merged = 0;
     int iFirst = -1;
     int iLast = -1;
-    for (int x = 0; x < iWidth; ++x)
-    {
-        const uint32_t value = (uint32_t{record[4 + 3 * x]} << 16) |
-                               (uint32_t{record[5 + 3 * x]} << 8) | record[6 + 3 * x];
-        if (value != 0)
-        {
+    for (int x = 0; x < iWidth; ++x) {
+        const uint32_t value =
+            (uint32_t{record[4 + 3 * x]} << 16) | (uint32_t{record[5 + 3 * x]} << 8) | record[6 + 3 * x];
+        if (value != 0) {
             if (iFirst < 0)
                 iFirst = x;
             iLast = x;

@@ -1,6 +1,6 @@
+#include "text/GlyphSequence.h"
 #include "GlyphTestSupport.h"
 #include "text/GlyphFlags.h"
-#include "text/GlyphSequence.h"
 #include "text/GlyphStrip.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +23,7 @@ struct Rendered
     int iResult;
     Bytes output;  // the whole buffer
     Bytes Sequence() const { return Bytes(output.begin(), output.begin() + std::max(iResult, 0)); }
-    Bytes Strip(int iColumns) const
-    {
-        return Bytes(output.begin() + 6, output.begin() + 6 + 3 * iColumns);
-    }
+    Bytes Strip(int iColumns) const { return Bytes(output.begin() + 6, output.begin() + 6 + 3 * iColumns); }
 };
 
 Rendered Render(const Record& record, uint32_t dwFlags, int iColumns, _SWFONTINFO* pMetrics = nullptr,
@@ -59,9 +56,9 @@ Bytes BytesOf(const _SWFONTINFO& m)
 }
 
 // The diaeresis of the 10-dot font, byte for byte.
-const Record kDiaeresis = {0x02, 0x03, 0x03, 0x13, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00,
-                           0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00,
-                           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+const Record kDiaeresis = {0x02, 0x03, 0x03, 0x13, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x00,
+                           0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x18, 0x00,
+                           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
 TEST(WriteGlyphSequence, DefinesAndPrintsAGlyphOfWidth10)
 {
@@ -85,16 +82,24 @@ TEST(WriteGlyphSequence, BacksUpOneCellBeforeACombiningMark)
         int iColumns;
         Bytes tail;  // everything after the strip
     } cases[] = {
-        {"width 10, combining", kDiaeresis, GLYPH_COMBINING, 10,
+        {"width 10, combining",
+         kDiaeresis,
+         GLYPH_COMBINING,
+         10,
          {0x1B, 0x25, 0x01, 0x08, 0x41, 0x1B, 0x25, 0x00, 0x1B, 0x25, 0xAA}},
-        {"width 10, attaching mark without metrics", kDiaeresis, MARK, 10,
+        {"width 10, attaching mark without metrics",
+         kDiaeresis,
+         MARK,
+         10,
          {0x1B, 0x25, 0x01, 0x08, 0x41, 0x1B, 0x25, 0x00, 0x1B, 0x25, 0xAA}},
         {"width 24", wide, 0, 24, {0x1B, 0x25, 0x01, 0x80, 0x1B, 0x25, 0x00, 0x1B, 0x25, 0xAA}},
-        {"width 24, combining", wide, GLYPH_COMBINING, 24,
+        {"width 24, combining",
+         wide,
+         GLYPH_COMBINING,
+         24,
          {0x1B, 0x25, 0x01, 0x08, 0x80, 0x1B, 0x25, 0x00, 0x1B, 0x25, 0xAA}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.strName);
         const Rendered r = Render(c.record, c.dwFlags, c.iColumns);
         const unsigned char code = c.iColumns == 24 ? 0x80 : 0x41;
@@ -121,8 +126,7 @@ TEST(WriteGlyphSequence, RecordsTheStoredMarginsAndFlagsOfWhatItPrinted)
         {GLYPH_COMBINING, {2, 1, 8, 0, 1, 0}},
         {GLYPH_JUSTIFIABLE, {2, 1, 8, 0, 0, 1}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         _SWFONTINFO metrics = Metrics(7, 7, 7, 7, 1, 1);
         Render(stored, c.dwFlags, 4, &metrics);
         EXPECT_EQ(BytesOf(metrics), c.expected) << "flags " << c.dwFlags;
@@ -160,8 +164,7 @@ TEST(WriteGlyphSequence, JustifiesOnlyJustifiableGlyphsUntilOneBlankColumnRemain
         {"glyph not justifiable", kAlef, 0, SWFONT_JUSTIFY_LEFT, 0},
         {"combining glyph", kAlef, GLYPH_COMBINING, SWFONT_JUSTIFY_RIGHT, 0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.strName);
         _SWFONTINFO metrics;
         const Rendered r = Render(c.record, c.dwFlags, 10, &metrics, c.iJustification);
@@ -210,8 +213,7 @@ TEST(WriteGlyphSequence, AttachesAMarkWithinTwoRowsOfThePreviousCellAndMergesThe
         {"overlap", kMarkAbove, Metrics(0, 0, 2, 0), 0, {0, 0, 2, 0, 1, 0}},
         {"previous ink on the bottom row only", kMarkAbove, Metrics(0, 0, 23, 0), -13, {0, 0, 17, 0, 1, 0}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.strName);
         _SWFONTINFO metrics = c.previous;
         const Rendered r = Render(c.mark, MARK, 10, &metrics);
@@ -234,8 +236,7 @@ TEST(WriteGlyphSequence, LeavesAMarkAloneWhenThereIsNothingToAttachTo)
         {"previous left margin not set", MARK, Metrics(255, 1, 14, 0)},
         {"previous bottom margin not set", MARK, Metrics(1, 1, 14, 255)},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.strName);
         _SWFONTINFO metrics = c.previous;
         const Rendered r = Render(kMarkAbove, c.dwFlags, 10, &metrics);
@@ -258,8 +259,7 @@ TEST(WriteGlyphSequence, RefusesAMissingOutputOrARecordThatDoesNotHoldItsColumns
         {"no columns", Record{0, 0, 0, 0}, 0},
         {"wider than a user-defined character", MakeRecord(std::vector<uint32_t>(25, 0x00FF00)), 25},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.strName);
         _SWFONTINFO metrics = Metrics(1, 2, 3, 4, 1, 1);
         const Rendered r = Render(c.record, MARK, c.iColumns, &metrics);

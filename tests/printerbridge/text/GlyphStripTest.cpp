@@ -1,5 +1,5 @@
-#include "GlyphTestSupport.h"
 #include "text/GlyphStrip.h"
+#include "GlyphTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,7 @@ TEST(ShiftH, MovesColumnsSidewaysDroppingWhatLeavesTheCell)
         {INT_MAX, {0, 0, 0, 0, 0}},
         {INT_MIN, {0, 0, 0, 0, 0}},
     };
-    for (const ShiftCase& c : cases)
-    {
+    for (const ShiftCase& c : cases) {
         const Record shifted = ShiftH(MakeRecord(kFive, kOddHeader), c.iShift, 5);
         EXPECT_EQ(shifted, MakeRecord(c.expected, kOddHeader)) << "shift " << c.iShift;
     }
@@ -61,8 +60,7 @@ TEST(ShiftV, MovesEveryColumnUpOrDownDroppingRowsThatLeaveTheCell)
         {INT_MAX, {0, 0, 0}},
         {INT_MIN, {0, 0, 0}},
     };
-    for (const ShiftCase& c : cases)
-    {
+    for (const ShiftCase& c : cases) {
         const Record shifted = ShiftV(MakeRecord(columns, kOddHeader), c.iShift, 3);
         EXPECT_EQ(shifted, MakeRecord(c.expected, kOddHeader)) << "shift " << c.iShift;
     }

@@ -14,8 +14,7 @@ using Record = std::vector<unsigned char>;
 inline Record MakeRecord(const std::vector<uint32_t>& columns, const std::vector<unsigned char>& header = {0, 0, 0, 0})
 {
     Record record(header);
-    for (uint32_t column : columns)
-    {
+    for (uint32_t column : columns) {
         record.push_back(static_cast<unsigned char>(column >> 16));
         record.push_back(static_cast<unsigned char>(column >> 8));
         record.push_back(static_cast<unsigned char>(column));

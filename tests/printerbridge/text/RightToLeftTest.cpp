@@ -67,8 +67,7 @@ std::vector<std::pair<int32_t, int32_t>> ParseRanges(const std::string& strRange
     std::vector<std::pair<int32_t, int32_t>> ranges;
     std::istringstream in(strRanges);
     std::string item;
-    while (std::getline(in, item, ','))
-    {
+    while (std::getline(in, item, ',')) {
         const size_t dash = item.find('-');
         const int32_t iFirst = std::stoi(item.substr(0, dash), nullptr, 16);
         const int32_t iLast = dash == std::string::npos ? iFirst : std::stoi(item.substr(dash + 1), nullptr, 16);
@@ -79,14 +78,12 @@ std::vector<std::pair<int32_t, int32_t>> ParseRanges(const std::string& strRange
 
 TEST(TextContainsRTOLChars, EachBlockHoldsExactlyItsListedCodePoints)
 {
-    for (const Block& block : kBlocks)
-    {
+    for (const Block& block : kBlocks) {
         if (!kWideCharsBeyondU10000 && block.iFirst > 0xFFFF)
             continue;
         SCOPED_TRACE(block.strName);
         int iListed = 0;
-        for (const auto& range : ParseRanges(block.strRanges))
-        {
+        for (const auto& range : ParseRanges(block.strRanges)) {
             EXPECT_EQ(CountInSet(range.first, range.second), range.second - range.first + 1)
                 << std::hex << range.first << "-" << range.second;
             iListed += range.second - range.first + 1;

@@ -222,7 +222,8 @@ TEST_F(EthPort, CleanRxDiscardsWaitingInputAndCleanTxChangesNothing)
     m_port.CleanRX();
     int iDiscarded = 0;
     for (const std::string& strEntry : log.Entries())
-        iDiscarded += strEntry.rfind("CComPortEth::EthCleanRead|recv (", 0) == 0 && strEntry.find(",12)") != std::string::npos;
+        iDiscarded +=
+            strEntry.rfind("CComPortEth::EthCleanRead|recv (", 0) == 0 && strEntry.find(",12)") != std::string::npos;
     EXPECT_EQ(iDiscarded, 1);
     EXPECT_EQ(log.Count("CComPortEth::EthCleanRead", "End (No data available)"), 2);
     EXPECT_EQ(log.Count("CComPortEth::CleanTX", "End"), 1);
@@ -283,10 +284,8 @@ TEST_F(EthPort, AHostThatDoesNotAnswerTheProbeFailsWithoutTheClosePause)
     EXPECT_FALSE(silent.Open());
     const std::vector<std::string> entries = log.Entries();
     const std::vector<std::string> expectedEnd = {
-        "CComPortEth::Ping|Request timed out.",
-        "CComPortEth::Ping|End",
-        "CComPortEth::OpenPort|Mutex Deleted",
-        "CComPortEth::OpenPort|Ping error",
+        "CComPortEth::Ping|Request timed out.",    "CComPortEth::Ping|End",
+        "CComPortEth::OpenPort|Mutex Deleted",     "CComPortEth::OpenPort|Ping error",
         "CComPortEth::Open|Open ETH Device Error",
     };
     ASSERT_GE(entries.size(), expectedEnd.size());

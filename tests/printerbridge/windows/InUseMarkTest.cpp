@@ -46,8 +46,8 @@ public:
 
         char strProgram[MAX_PATH];
         GetModuleFileNameA(nullptr, strProgram, sizeof strProgram);
-        std::string strCommand = std::string("\"") + strProgram + "\" " + kHoldMode + " " + strHost + " " +
-                                 std::to_string(iTcpPort);
+        std::string strCommand =
+            std::string("\"") + strProgram + "\" " + kHoldMode + " " + strHost + " " + std::to_string(iTcpPort);
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;

@@ -69,7 +69,8 @@ TEST(LogLineFormat, ControlCharactersOfTheNameAndTextAreWrittenVisibly)
          "[2024/01/01 00:00:00:0000][Fn]PRINTER\\r\\n[2024/01/01 00:00:00:0000][Fn]forged"},
         {"Fn", "a\tb\x1b[2Jc\x7f\x01", "[2024/01/01 00:00:00:0000][Fn]a\\tb\\x1B[2Jc\\x7F\\x01"},
         {"F\nn", "ok", "[2024/01/01 00:00:00:0000][F\\nn]ok"},
-        {"Fn", "UTF-8 \xc3\xa9 and a backslash \\ stay", "[2024/01/01 00:00:00:0000][Fn]UTF-8 \xc3\xa9 and a backslash \\ stay"},
+        {"Fn", "UTF-8 \xc3\xa9 and a backslash \\ stay",
+         "[2024/01/01 00:00:00:0000][Fn]UTF-8 \xc3\xa9 and a backslash \\ stay"},
     };
     for (const Case& c : cases) {
         const std::string strLine = TimeStamped(time, c.strFunction, c.strText);
@@ -110,13 +111,19 @@ TEST(LogLineFormat, DumpLineShowsTheBytesUpperCasedWithACharacterColumn)
     for (unsigned char c = 'a'; c < 'a' + 16; ++c)
         sixteen.push_back(c);
     const Case cases[] = {
-        {"escape, a letter, a percent sign", 0, {0x1B, 0x61, 0x25},
+        {"escape, a letter, a percent sign",
+         0,
+         {0x1B, 0x61, 0x25},
          kTabs + "0000: 1B 61 25" + Repeat(kBlankCell, 13) + "   " + ".A."},
-        {"the 17th byte starts a line of its own", 16, {0xFF},
+        {"the 17th byte starts a line of its own",
+         16,
+         {0xFF},
          kTabs + "0010: FF" + Repeat(kBlankCell, 15) + "   " + "."},
         {"a whole line of letters", 0, sixteen,
          kTabs + "0000: 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F 70   ABCDEFGHIJKLMNOP"},
-        {"control bytes, DEL and high bytes show as dots", 0x1230, {0x00, 0x1F, 0x20, 0x7E, 0x7F, 0x80},
+        {"control bytes, DEL and high bytes show as dots",
+         0x1230,
+         {0x00, 0x1F, 0x20, 0x7E, 0x7F, 0x80},
          kTabs + "1230: 00 1F 20 7E 7F 80" + Repeat(kBlankCell, 10) + "   " + ".. ~.."},
         {"an offset past four digits", 0x12340, {0x41}, kTabs + "12340: 41" + Repeat(kBlankCell, 15) + "   " + "A"},
     };

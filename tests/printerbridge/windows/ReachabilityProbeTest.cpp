@@ -3,8 +3,8 @@
 // routing-interface query do not work under wine: the ICMPv6 request and its checksum are
 // checked here through the query's seam and the request builder.
 
-#include "LogCapture.h"
 #include "ReachabilityProbe.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -92,8 +92,7 @@ TEST_F(ProbeTest, AHostThatDoesNotAnswerTimesOutAfterOneRequest)
     EXPECT_GE(llMs, 500 - kClockSlackMs);
     EXPECT_LT(llMs, 5000);
     const std::vector<std::string> expected = {std::string(kPing) + "|Begin",
-                                               std::string(kPing) + "|Request timed out.",
-                                               std::string(kPing) + "|End"};
+                                               std::string(kPing) + "|Request timed out.", std::string(kPing) + "|End"};
     EXPECT_EQ(log.Entries(), expected);
 }
 

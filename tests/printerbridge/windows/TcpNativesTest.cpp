@@ -58,8 +58,8 @@ protected:
     // Opens a port to the printer, which takes the connection; -1 when either fails.
     int Open(LinuxPrinter& printer, int iTcpPort)
     {
-        const jint jId = Java_com_kv_services_nat_nativef_OpenETHERNETDevice(m_jni.env(), nullptr,
-                                                                             m_jni.NewString(kHost), iTcpPort);
+        const jint jId =
+            Java_com_kv_services_nat_nativef_OpenETHERNETDevice(m_jni.env(), nullptr, m_jni.NewString(kHost), iTcpPort);
         if (m_jni.HasPendingException() || !printer.Accept())
             return -1;
         return jId;
@@ -74,7 +74,8 @@ protected:
     // The answer as text, or "(null)" for a null array.
     static std::string Read(int iPortId, jint jExpected, FakeJni& jni)
     {
-        const jintArray jAnswer = Java_com_kv_services_nat_nativef_ReadFromDevice(jni.env(), nullptr, iPortId, jExpected);
+        const jintArray jAnswer =
+            Java_com_kv_services_nat_nativef_ReadFromDevice(jni.env(), nullptr, iPortId, jExpected);
         if (jAnswer == nullptr)
             return "(null)";
         std::string strAnswer;
@@ -205,9 +206,9 @@ TEST_F(TcpNatives, AnOpenIntoAFullTableClosesThePortAndDropsItsMark)
     const int iLastPort = last.Listen();
     const std::string strMark = "Global\\COMM_PE_127.0.0.1_" + std::to_string(iLastPort);
     LogCapture log;
-    EXPECT_EQ(Java_com_kv_services_nat_nativef_OpenETHERNETDevice(m_jni.env(), nullptr, m_jni.NewString(kHost),
-                                                                  iLastPort),
-              0);
+    EXPECT_EQ(
+        Java_com_kv_services_nat_nativef_OpenETHERNETDevice(m_jni.env(), nullptr, m_jni.NewString(kHost), iLastPort),
+        0);
     EXPECT_EQ(TakeException(), std::string("java/lang/Exception: ") + PORT_TABLE_FULL_ERROR);
     EXPECT_EQ(log.Count("CComPortEth::ClosePort", "Mutex Deleted"), 1);
     EXPECT_FALSE(MarkExists(strMark));
@@ -292,8 +293,8 @@ TEST_F(TcpNatives, AtTheEndOfTheStreamAReadEndsAtOnceAndTheNextWriteConnectsAgai
     ASSERT_TRUE(printer.Accept());
     EXPECT_EQ(printer.Receive(8), "next job");
     EXPECT_EQ(log.Count("CComPortEth::OpenPort", "Opening..."), 1);
-    EXPECT_EQ(log.Count("CComPortEth::OpenPort", "ETH Mutex Creation OK (Global\\COMM_PE_127.0.0.1_" +
-                                                     std::to_string(iTcpPort) + ")"),
+    EXPECT_EQ(log.Count("CComPortEth::OpenPort",
+                        "ETH Mutex Creation OK (Global\\COMM_PE_127.0.0.1_" + std::to_string(iTcpPort) + ")"),
               0)
         << "the port kept its mark";
     EXPECT_EQ(log.Count("CComPortEth::ClosePort", "Begin"), 0) << "no close pause";

@@ -40,8 +40,7 @@ bool IsTimeStamped(const std::string& strLine, const std::string& strFunction, c
 {
     static const std::regex kStamp(R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}:\d{4}\])");
     return strLine.size() == 26 + strFunction.size() + 2 + strText.size() &&
-           std::regex_match(strLine.substr(0, 26), kStamp) &&
-           strLine.substr(26) == "[" + strFunction + "]" + strText;
+           std::regex_match(strLine.substr(0, 26), kStamp) && strLine.substr(26) == "[" + strFunction + "]" + strText;
 }
 
 bool Exists(const std::string& strPath) { return GetFileAttributesA(strPath.c_str()) != INVALID_FILE_ATTRIBUTES; }

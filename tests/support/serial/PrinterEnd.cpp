@@ -78,4 +78,7 @@ void PrinterEnd::Send(const std::vector<unsigned char>& bytes)
     }
 }
 
-void PrinterEnd::Send(const std::string& strBytes) { Send(std::vector<unsigned char>(strBytes.begin(), strBytes.end())); }
+void PrinterEnd::Send(const std::string& strBytes)
+{
+    Send(std::vector<unsigned char>(strBytes.begin(), strBytes.end()));
+}

@@ -37,7 +37,9 @@ void AddFromString(UMockdevTestbed* pTestbed, const std::string& strDescription)
 }  // namespace
 
 EmulatedSerialPort::EmulatedSerialPort(const std::string& strName, int iMinor)
-    : m_strDevicePath("/dev/" + strName), m_iMinor(iMinor), m_iModemLines(TIOCM_CTS | TIOCM_DSR),
+    : m_strDevicePath("/dev/" + strName),
+      m_iMinor(iMinor),
+      m_iModemLines(TIOCM_CTS | TIOCM_DSR),
       m_iSerialType(PORT_16550A)
 {
 }
@@ -126,8 +128,7 @@ namespace
 void CompleteWith(UMockdevIoctlClient* pClient, const void* pAnswer, size_t dwSize)
 {
     GError* pError = nullptr;
-    UMockdevIoctlData* pData =
-        umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(pClient), 0, dwSize, &pError);
+    UMockdevIoctlData* pData = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(pClient), 0, dwSize, &pError);
     if (pData == nullptr) {
         g_error_free(pError);
         umockdev_ioctl_client_complete(pClient, -1, EFAULT);
@@ -248,8 +249,7 @@ std::string SerialTestbed::AddEntries(const SerialPortModel& model, int iMinor)
         strDescription += "L: device=../../../" + model.strDriver + "\n";
     }
     strDescription += "N: " + model.strName + "\nE: DEVNAME=" + strDevicePath +
-                      "\nE: SUBSYSTEM=tty\nA: dev=" + std::to_string(TTY_MAJOR) + ":" + std::to_string(iMinor) +
-                      "\n";
+                      "\nE: SUBSYSTEM=tty\nA: dev=" + std::to_string(TTY_MAJOR) + ":" + std::to_string(iMinor) + "\n";
     AddFromString(m_pTestbed, strDescription);
     return strNode;
 }

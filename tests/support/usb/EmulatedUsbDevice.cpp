@@ -239,15 +239,33 @@ long EmulatedUsbDevice::HandleLocked(unsigned long request, UMockdevIoctlData* p
 {
     Usbfs kind;
     switch (request) {
-    case USBDEVFS_GET_CAPABILITIES: kind = Usbfs::GetCapabilities; break;
-    case USBDEVFS_GETDRIVER: kind = Usbfs::GetDriver; break;
-    case USBDEVFS_IOCTL: kind = Usbfs::Disconnect; break;
-    case USBDEVFS_CLAIMINTERFACE: kind = Usbfs::Claim; break;
-    case USBDEVFS_RELEASEINTERFACE: kind = Usbfs::Release; break;
-    case USBDEVFS_RESET: kind = Usbfs::Reset; break;
-    case USBDEVFS_CLEAR_HALT: kind = Usbfs::ClearHalt; break;
-    case USBDEVFS_SUBMITURB: kind = Usbfs::Submit; break;
-    case USBDEVFS_DISCARDURB: kind = Usbfs::Discard; break;
+    case USBDEVFS_GET_CAPABILITIES:
+        kind = Usbfs::GetCapabilities;
+        break;
+    case USBDEVFS_GETDRIVER:
+        kind = Usbfs::GetDriver;
+        break;
+    case USBDEVFS_IOCTL:
+        kind = Usbfs::Disconnect;
+        break;
+    case USBDEVFS_CLAIMINTERFACE:
+        kind = Usbfs::Claim;
+        break;
+    case USBDEVFS_RELEASEINTERFACE:
+        kind = Usbfs::Release;
+        break;
+    case USBDEVFS_RESET:
+        kind = Usbfs::Reset;
+        break;
+    case USBDEVFS_CLEAR_HALT:
+        kind = Usbfs::ClearHalt;
+        break;
+    case USBDEVFS_SUBMITURB:
+        kind = Usbfs::Submit;
+        break;
+    case USBDEVFS_DISCARDURB:
+        kind = Usbfs::Discard;
+        break;
     case USBDEVFS_REAPURB:
     case USBDEVFS_REAPURBNDELAY:
         return m_bUnplugged ? -ENODEV : Reap(pArg);

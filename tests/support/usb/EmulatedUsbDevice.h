@@ -66,7 +66,8 @@ class EmulatedUsbDevice
 {
 public:
     // strNodeFile: the file behind the node in the testbed's folder.
-    EmulatedUsbDevice(const DeviceModel& model, std::string strSysPath, std::string strDevNode, std::string strNodeFile);
+    EmulatedUsbDevice(const DeviceModel& model, std::string strSysPath, std::string strDevNode,
+                      std::string strNodeFile);
     ~EmulatedUsbDevice();
     EmulatedUsbDevice(const EmulatedUsbDevice&) = delete;
     EmulatedUsbDevice& operator=(const EmulatedUsbDevice&) = delete;

@@ -79,7 +79,7 @@ uint8_t SerialIndex(const DeviceModel& model) { return model.serial ? 3 : 0; }
 std::vector<uint8_t> Descriptors(const DeviceModel& model)
 {
     std::vector<uint8_t> out = {18, 1};
-    PutWord(out, 0x0200);                // bcdUSB
+    PutWord(out, 0x0200);                  // bcdUSB
     out.insert(out.end(), {0, 0, 0, 64});  // class, subclass, protocol, bMaxPacketSize0
     PutWord(out, model.vendorId);
     PutWord(out, model.productId);
@@ -147,8 +147,8 @@ std::string DescribeDevice(const DeviceModel& model, const DeviceLocation& at)
 
     for (size_t i = 0; i < model.interfaces.size(); ++i) {
         const InterfaceModel& itf = model.interfaces[i];
-        const std::string itfPath = at.sysPath + "/" + std::to_string(at.bus) + "-" + std::to_string(at.port) +
-                                    ":1." + std::to_string(i);
+        const std::string itfPath =
+            at.sysPath + "/" + std::to_string(at.bus) + "-" + std::to_string(at.port) + ":1." + std::to_string(i);
         text << "P: " << itfPath << "\n"
              << "E: SUBSYSTEM=usb\n"
              << "E: DEVTYPE=usb_interface\n"
@@ -185,8 +185,8 @@ std::string DescribeRootHub(int bus, const std::string& strSerial)
     std::ostringstream text;
     text << "P: " << RootHubPath(bus) << "\n"
          << "E: SUBSYSTEM=usb\n"
-         << Attribute("busnum", std::to_string(bus)) << Attribute("idVendor", "1d6b")
-         << Attribute("idProduct", "0002") << Attribute("serial", strSerial) << "\n";
+         << Attribute("busnum", std::to_string(bus)) << Attribute("idVendor", "1d6b") << Attribute("idProduct", "0002")
+         << Attribute("serial", strSerial) << "\n";
     return text.str();
 }
 }  // namespace usbtest

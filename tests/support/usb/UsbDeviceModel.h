@@ -13,8 +13,8 @@ namespace usbtest
 {
 struct EndpointModel
 {
-    uint8_t address;             // bit 7 set: IN
-    uint8_t attributes = 0x02;   // transfer type: 2 bulk, 3 interrupt
+    uint8_t address;            // bit 7 set: IN
+    uint8_t attributes = 0x02;  // transfer type: 2 bulk, 3 interrupt
     uint16_t maxPacketSize = 512;
 };
 

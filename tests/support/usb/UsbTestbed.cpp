@@ -83,10 +83,7 @@ EmulatedUsbDevice& UsbTestbed::AddDevice(const DeviceModel& model)
     return *m_devices.back();
 }
 
-std::string UsbTestbed::AddSysfsDevice(const DeviceModel& model)
-{
-    return AddEntries(Place(model)).sysPath;
-}
+std::string UsbTestbed::AddSysfsDevice(const DeviceModel& model) { return AddEntries(Place(model)).sysPath; }
 
 std::string UsbTestbed::AddUnopenableDevice(const DeviceModel& model)
 {
