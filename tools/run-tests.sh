@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libraries and runs every test: the unit tests and the JVM tests on the
+# Checks the sources' format, builds the libraries and runs every test: the unit tests and the JVM tests on the
 # reference build, then the unit tests again on an AddressSanitizer + UBSan build, the
 # concurrency suite on a ThreadSanitizer build, the Windows DLLs with their tests under wine,
 # the fuzz targets for a short while, then the i386, armhf and arm64 builds with their unit
@@ -16,6 +16,9 @@ find "${TMPDIR:-/tmp}" -maxdepth 1 -type d -name 'umockdev.*' -mmin +30 -exec rm
 
 jobs=$(nproc)
 failed=()
+
+echo "== source format"
+bash tools/format.sh --check || failed+=("source format")
 
 # Each step checks its own status: a function called as "run_suite ... || status=1" runs
 # with errexit off, so a failed build must not fall through to ctest on stale binaries.

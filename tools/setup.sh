@@ -11,7 +11,7 @@ packages=(
   umockdev libumockdev-dev gir1.2-umockdev-1.0
   iproute2 socat procps
   python3
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14
 )
 
 missing=()
