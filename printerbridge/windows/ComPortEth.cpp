@@ -82,9 +82,7 @@ bool CComPortEth::Open()
     CCLog::WriteLog(kFunction, "Begin");
     ClearLastError();
     if (!OpenPort()) {
-        CCLog::WriteLog(kFunction, "Open ETH Device Error");
-        SetLastError("Open ETH Device Error");
-        return false;
+        return Fail(kFunction, "Open ETH Device Error");
     }
     CCLog::WriteLog(kFunction, "End");
     return true;
@@ -278,9 +276,7 @@ bool CComPortEth::Reconnect(const char* strFunction)
 {
     if (OpenPort())
         return true;
-    CCLog::WriteLog(strFunction, "Open Error (Device Error)");
-    SetLastError("Open Error (Device Error)");
-    return false;
+    return Fail(strFunction, "Open Error (Device Error)");
 }
 
 unsigned long CComPortEth::Moved(const char* strFunction, int iResult, int iError, const char* strNothing,
@@ -291,8 +287,7 @@ unsigned long CComPortEth::Moved(const char* strFunction, int iResult, int iErro
         return static_cast<unsigned long>(iResult);
     }
     const char* strReason = iResult == 0 ? strNothing : strFailed;
-    CCLog::WriteLog(strFunction, strReason);
-    SetLastError("%s", strReason);
+    Fail(strFunction, strReason);
     if (iResult == SOCKET_ERROR && CloseOnLostConnection(strFunction, iError))
         *dwErr = 1;
     return 0;
@@ -381,8 +376,7 @@ unsigned long CComPortEth::EthRead(unsigned char* pBuffer, unsigned long dwMaxCo
         // Unsigned, so that a wrap of the tick count does no harm and a negative time-out
         // waits without end.
         if (GetTickCount() - dwStart > static_cast<DWORD>(m_lTimeoutRX)) {
-            CCLog::WriteLog(kFunction, "Read Error (1)");
-            SetLastError("Read Error (1)");
+            Fail(kFunction, "Read Error (1)");
             return 0;
         }
         Sleep(READ_POLL_MS);

@@ -61,9 +61,7 @@ bool CComPortRs232::Init(const char* strPortName, int iBaudRate, int iFlowContro
     if (!bFits || !SerialDeviceLink::GetOsVersionCode(bNt4OrEarlier) ||
         !SerialDeviceLink::DefineSerialLink(m_system, strPortName, bNt4OrEarlier, strDevicePath) ||
         strDevicePath.size() >= sizeof m_strDevicePath) {
-        CCLog::WriteLog("CComPortRs232::Init", "Init COM Port error");
-        SetLastError("Init COM Port error");
-        return false;
+        return Fail("CComPortRs232::Init", "Init COM Port error");
     }
     strcpy(m_strPortName, strPortName);
     memcpy(m_strDevicePath, strDevicePath.c_str(), strDevicePath.size() + 1);
@@ -74,9 +72,7 @@ bool CComPortRs232::Open()
 {
     ClearLastError();
     if (!OpenPort()) {
-        CCLog::WriteLog("CComPortRs232::Open", "Open RS232 Device Error");
-        SetLastError("Open RS232 Device Error");
-        return false;
+        return Fail("CComPortRs232::Open", "Open RS232 Device Error");
     }
     return true;
 }

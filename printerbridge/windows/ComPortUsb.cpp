@@ -55,9 +55,7 @@ bool CComPortUsb::InitUSBSN(const char* strSerialNumber)
 {
     ClearLastError();
     if (!SearchDevice(strSerialNumber)) {
-        CCLog::WriteLog("CComPortUsb::InitUSBSN", "Search USB device error");
-        SetLastError("Search USB device error");
-        return false;
+        return Fail("CComPortUsb::InitUSBSN", "Search USB device error");
     }
     return true;
 }
@@ -66,9 +64,7 @@ bool CComPortUsb::Open()
 {
     ClearLastError();
     if (!OpenPort()) {
-        CCLog::WriteLog("CComPortUsb::Open", "Open Usb Device Error");
-        SetLastError("Open Usb Device Error");
-        return false;
+        return Fail("CComPortUsb::Open", "Open Usb Device Error");
     }
     return true;
 }
