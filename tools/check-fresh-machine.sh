@@ -108,7 +108,7 @@ for step in "${steps[@]}"; do
   case $step in
     tests)
       echo "== fresh root: bash tools/run-tests.sh"
-      in_root "bash tools/run-tests.sh" || failed+=(tests)
+      in_root "bash tools/run-tests.sh" 2>&1 | tee "$root/tests.out" || failed+=(tests)
       ;;
     demo)
       echo "== fresh root: bash tools/demo.sh"
@@ -133,6 +133,13 @@ if [ -d "$host_cache" ]; then
 fi
 
 if ((${#failed[@]})); then
+  # The test command's output is long and the demo's and benchmarks' come after it: what
+  # failed is repeated here, at the end, where a reader of the log's tail finds it.
+  if [[ " ${failed[*]} " == *" tests "* ]]; then
+    echo "== fresh root: what the test command reported failing:"
+    grep -E '^== .*FAILED|^FAIL |^ *[0-9]+ - .* \((Failed|Timeout|SEGFAULT|Subprocess aborted|Child aborted|Exception|Not Run)\)|failed at line' \
+      "$root/tests.out" | tail -40 || true
+  fi
   echo "== fresh root: FAILED: ${failed[*]} (after $(elapsed "$started"))"
   exit 1
 fi

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -66,15 +67,16 @@ void SendQueries(int s, const std::vector<sockaddr_in>& targets)
 // nothing (a repeat from a listed address, no tag, a full list) do not hold the cycle
 // open: a sender that repeats itself faster than that would otherwise keep the search
 // running for ever. So a cycle lasts at most 10 ms more per printer it lists.
+// A thread that a busy machine held up until the 10 ms had passed still takes what is
+// waiting by then, but only while it adds printers: an answer that came in time is not
+// lost to the scheduler, and a repeating sender still cannot hold the cycle open.
 void ReceiveAnswers(int s, ETHDeviceStruct* pETHDevicesArray, uint32_t* pdwCount)
 {
     Clock::time_point lastAdded = Clock::now();
     uint8_t bBuffer[RECEIVE_SIZE];
     for (;;) {
-        const int64_t left =
-            std::chrono::duration_cast<std::chrono::microseconds>(SILENCE - (Clock::now() - lastAdded)).count();
-        if (left <= 0)
-            return;
+        const int64_t left = std::max<int64_t>(
+            0, std::chrono::duration_cast<std::chrono::microseconds>(SILENCE - (Clock::now() - lastAdded)).count());
         memset(bBuffer, 0, sizeof bBuffer);
         if (PortEth::SocketfromTimeOutUDP(s, 0, static_cast<uint32_t>(left)) <= 0)
             return;
@@ -87,9 +89,13 @@ void ReceiveAnswers(int s, ETHDeviceStruct* pETHDevicesArray, uint32_t* pdwCount
         if (received > 0 && from.sin_family == AF_INET) {
             char strIp[INET_ADDRSTRLEN] = "";
             inet_ntop(AF_INET, &from.sin_addr, strIp, sizeof strIp);
-            if (PortEth::ParseBuffer(pETHDevicesArray, pdwCount, strIp, bBuffer, sizeof bBuffer))
+            if (PortEth::ParseBuffer(pETHDevicesArray, pdwCount, strIp, bBuffer, sizeof bBuffer)) {
                 lastAdded = Clock::now();
+                continue;
+            }
         }
+        if (left == 0)
+            return;
     }
 }
 }  // namespace

@@ -2,4 +2,5 @@
 # line saying which script, where and what, so a failed run never ends silently.
 # (set -E carries the trap into functions and subshells.)
 set -Eeuo pipefail
-trap 'echo "$(basename "$0"): failed at line $LINENO (exit $?): $BASH_COMMAND" >&2' ERR
+# The status is taken first: the command substitution below would reset $?.
+trap 'failed_with=$?; echo "$(basename "$0"): failed at line $LINENO (exit $failed_with): $BASH_COMMAND" >&2' ERR

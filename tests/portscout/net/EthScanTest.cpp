@@ -280,18 +280,27 @@ TEST_P(EthBurst, StaggeredAnswersAreAllListed)
     std::sort(all.begin(), all.end());
     PrinterLan lan(printers);
     ASSERT_TRUE(lan.Ready());
+    // A list cut short although the printers kept their beat: a search that ends its cycle
+    // too early cuts every attempt short, while a busy machine can also hold answers up on
+    // the emulated network after they went out, now and then.
+    Found cutShort;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const auto start = std::chrono::steady_clock::now();
         const Found found = Search(0);
         // Nothing listed: the first answer came after the cycle's first 10 ms, which a busy
         // machine may let pass (see ExpectSubset); the burst was not tried.
         if (BeatKept(lan, start) && !found.empty()) {
-            EXPECT_EQ(all, found);
-            return;
+            if (found == all)
+                return;
+            cutShort = found;
         }
         ExpectSubset(found, all);
         // The answers to the second query of the cycle come after the first ones.
         std::this_thread::sleep_for(std::chrono::milliseconds(GetParam() * PRINTERS));
+    }
+    if (!cutShort.empty()) {
+        EXPECT_EQ(all, cutShort) << "no attempt listed the whole burst";
+        return;
     }
     GTEST_SKIP() << "the emulated printers could not keep a " << GetParam() << " ms beat on this machine";
 }

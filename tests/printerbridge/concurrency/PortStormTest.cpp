@@ -24,9 +24,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -67,8 +69,10 @@ std::set<std::string> UnixSocketInodes()
 }
 
 // The process's open descriptors, each with what it refers to ("socket:[123]", a path),
-// less umockdev's channels (see UnixSocketInodes): a descriptor the libraries leave open
-// (a TCP socket, a device node, an eventfd) is always in the set.
+// less umockdev's channels (see UnixSocketInodes) and less those closed while the list was
+// read (listed, but gone by the time their target is asked for: umockdev's threads close
+// their channels in bursts). A descriptor the libraries leave open (a TCP socket, a device
+// node, an eventfd) stays open, and so is always in the set.
 std::set<std::string> OpenDescriptors()
 {
     const std::set<std::string> unixSockets = UnixSocketInodes();
@@ -81,7 +85,9 @@ std::set<std::string> OpenDescriptors()
             char strTarget[512] = "";
             const std::string strLink = std::string("/proc/self/fd/") + pEntry->d_name;
             const ssize_t n = readlink(strLink.c_str(), strTarget, sizeof strTarget - 1);
-            const std::string strTargetText = n > 0 ? std::string(strTarget, n) : "?";
+            if (n <= 0 && errno == ENOENT)
+                continue;
+            const std::string strTargetText = n > 0 ? std::string(strTarget, n) : std::string("? ") + strerror(errno);
             const bool bUnixSocket = strTargetText.rfind("socket:[", 0) == 0 &&
                                      unixSockets.count(strTargetText.substr(8, strTargetText.size() - 9)) > 0;
             if (!bUnixSocket)
