@@ -105,16 +105,22 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // The child inherits the folder and the environment: both are set here, before the fork
+    // (see RunChildCommand on what a child may do).
+    if (chdir(strWorkDir) != 0) {
+        perror("portscout_jvm_testbed: working directory");
+        return 2;
+    }
+    // A program started with a real id other than its effective one runs in secure-
+    // execution mode, where the dynamic loader refuses umockdev's preload library (and says
+    // so on stderr). The not-root scenario only asks the library for its banner and scans
+    // nothing, so it goes without the preload; this process has it loaded already.
+    if (bNotRoot)
+        unsetenv("LD_PRELOAD");
     const int iStatus = RunChildCommand("portscout_jvm_testbed", argv + iCommand + 1, [&] {
         // Only the real user id changes: the library asks for that one, and the effective
         // root rights still reach the build tree wherever it lies.
-        // A program started with a real id other than its effective one runs in secure-
-        // execution mode, where the dynamic loader refuses umockdev's preload library (and
-        // says so on stderr). The not-root scenario only asks the library for its banner and
-        // scans nothing, so it goes without the preload.
-        if (bNotRoot)
-            unsetenv("LD_PRELOAD");
-        return chdir(strWorkDir) == 0 && !(bNotRoot && getuid() == 0 && setresuid(65534, 0, 0) != 0);
+        return !(bNotRoot && getuid() == 0 && setresuid(65534, 0, 0) != 0);
     });
     std::error_code ec;
     std::filesystem::remove_all(strWorkDir, ec);

@@ -15,10 +15,10 @@
 // The "forged" printer, 10.77.2.1, answers with a name that holds CR LF and then a made-up
 // log line: "P" CR LF "[1999/12/31 23:59:59.999][Java_com_kv_config_nat_getETHDevices]Found 0 devices".
 
+#include "ChildCommand.h"
 #include "PrinterLan.h"
 #include "PrivateNetwork.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -71,20 +71,14 @@ int main(int argc, char** argv)
         perror("portscout_network_rig: working directory");
         return 2;
     }
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(strWorkDir) != 0 || setenv("PORTSCOUT_PRIVATE_NET", PrivateNetworkName().c_str(), 1) != 0)
-            _exit(127);
-        execvp(argv[3], argv + 3);
-        perror("portscout_network_rig: exec");
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) < 0) {
-        perror("portscout_network_rig: child");
+    // The child inherits the folder and the environment: both are set here, before the fork
+    // (see RunChildCommand on what a child may do).
+    if (chdir(strWorkDir) != 0 || setenv("PORTSCOUT_PRIVATE_NET", PrivateNetworkName().c_str(), 1) != 0) {
+        perror("portscout_network_rig: working directory or environment");
         return 2;
     }
+    const int iStatus = RunChildCommand("portscout_network_rig", argv + 3);
     std::error_code ec;
     std::filesystem::remove_all(strWorkDir, ec);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return iStatus;
 }

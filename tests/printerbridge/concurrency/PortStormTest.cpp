@@ -240,6 +240,24 @@ protected:
         EXPECT_EQ(after.size(), m_descriptorsBefore.size()) << "left open:" << Difference(after, m_descriptorsBefore)
                                                             << "; closed:" << Difference(m_descriptorsBefore, after);
         CCLog::SetLogEnable(0, false, "");
+        if (HasFailure())
+            PrintLoggedFailures();
+    }
+
+    // A storm that failed leaves only its last-error texts in the test's output; the log
+    // tells which step of which transport failed, and why.
+    void PrintLoggedFailures() const
+    {
+        std::ifstream log(m_logDir.path() / "data.log");
+        std::vector<std::string> failures;
+        for (std::string strLine; std::getline(log, strLine);)
+            if (strLine.find("rror") != std::string::npos || strLine.find("Full") != std::string::npos ||
+                strLine.find("imeout") != std::string::npos)
+                failures.push_back(strLine);
+        const size_t dwFirst = failures.size() > 40 ? failures.size() - 40 : 0;
+        std::cout << "[ storm ] the log's last failure lines:" << std::endl;
+        for (size_t i = dwFirst; i < failures.size(); ++i)
+            std::cout << failures[i] << std::endl;
     }
 
     // Runs fnWork(thread index) on iThreads threads, started together; fails the test when
