@@ -137,7 +137,7 @@ if ((${#failed[@]})); then
   # failed is repeated here, at the end, where a reader of the log's tail finds it.
   if [[ " ${failed[*]} " == *" tests "* ]]; then
     echo "== fresh root: what the test command reported failing:"
-    grep -E '^== .*FAILED|^FAIL |^ *[0-9]+ - .* \((Failed|Timeout|SEGFAULT|Subprocess aborted|Child aborted|Exception|Not Run)\)|failed at line' \
+    grep -E '^== .*FAILED|^FAIL |^[[:space:]]*[0-9]+ - .* \((Failed|Timeout|SEGFAULT|Subprocess aborted|Child aborted|Exception|Not Run)\)|failed at line' \
       "$root/tests.out" | tail -40 || true
   fi
   echo "== fresh root: FAILED: ${failed[*]} (after $(elapsed "$started"))"
