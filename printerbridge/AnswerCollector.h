@@ -5,7 +5,9 @@
 // end of the data stream (the printer closed the connection) ends the loop too: what
 // arrived is the answer. An expected size of 0 or less makes one read, or on Windows, for
 // a serial port, reads as long as reads bring bytes. The answer grows as bytes arrive, so
-// it may run past the expected size and past 255 bytes.
+// it may run past the expected size and past 255 bytes, but its buffer never grows past the
+// most it can hold: the expected size plus the rest of the read that reached it, within
+// what a Java array holds.
 //
 // Elapsed time is the difference of two 32-bit millisecond ticks taken modulo 2^32, so a
 // wrap of the tick during a wait does no harm. The tick source is a parameter so that the

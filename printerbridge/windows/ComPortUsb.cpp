@@ -32,9 +32,10 @@ DWORD WaitOf(long lMilliseconds) { return static_cast<DWORD>(lMilliseconds); }
 
 CComPortUsb::CComPortUsb() : CComPortUsb(UsbPrinterInterfaces::System()) {}
 
-CComPortUsb::CComPortUsb(const UsbPrinterInterfaces& interfaces)
+CComPortUsb::CComPortUsb(const UsbPrinterInterfaces& interfaces, const UsbPrinterDriver& driver)
     : CComPort(PORT_TYPE_USB),
       m_interfaces(interfaces),
+      m_driver(driver),
       m_strDevicePath{},
       m_strSerialNumber{},
       m_hWritePipe(INVALID_HANDLE_VALUE),
@@ -143,9 +144,19 @@ bool CComPortUsb::Aborted() const
 
 unsigned long CComPortUsb::TransferAborted(OverlappedTransfer* pTransfer, unsigned long* dwErr)
 {
+    return TransferFailed(pTransfer, {TRANSFER_ABORTED, true, false}, dwErr);
+}
+
+unsigned long CComPortUsb::TransferFailed(OverlappedTransfer* pTransfer, const PipeWaitOutcome& outcome,
+                                          unsigned long* dwErr)
+{
     if (pTransfer != nullptr)
         pTransfer->Cancel();
-    TransferFailed(TRANSFER_ABORTED, true, false, dwErr);
+    SetLastError("%s", outcome.strError);
+    if (outcome.bRaiseFlag)
+        *dwErr = 1;
+    if (outcome.bClosePort)
+        ClosePort();
     return 0;
 }
 
@@ -193,15 +204,6 @@ void CComPortUsb::ClosePort()
     DropInUseMark(m_hMutex, "CComPortUsb::ClosePort");
 }
 
-void CComPortUsb::TransferFailed(const char* strReason, bool bRaiseFlag, bool bClosePort, unsigned long* dwErr)
-{
-    SetLastError("%s", strReason);
-    if (bRaiseFlag)
-        *dwErr = 1;
-    if (bClosePort)
-        ClosePort();
-}
-
 unsigned long CComPortUsb::PipeWrite(const unsigned char* pBuffer, unsigned long dwCount, unsigned long* dwErr)
 {
     *dwErr = 0;
@@ -210,34 +212,28 @@ unsigned long CComPortUsb::PipeWrite(const unsigned char* pBuffer, unsigned long
         return 0;
     if (Aborted())
         return TransferAborted(nullptr, dwErr);
-    if (!OpenPort()) {
-        TransferFailed("Open Error (Device Error)", true, false, dwErr);
-        return 0;
-    }
+    if (!OpenPort())
+        return TransferFailed(nullptr, {"Open Error (Device Error)", true, false}, dwErr);
 
     OverlappedTransfer transfer(m_hWritePipe);
-    DWORD dwStartError = transfer.StartWrite(pBuffer, 0);
-    DWORD dwWait = transfer.Wait(PROBE_WAIT_MS, m_hAborted);
+    DWORD dwStartError = 0;
+    DWORD dwWait = m_driver.Write(transfer, pBuffer, 0, PROBE_WAIT_MS, m_hAborted, dwStartError);
     if (dwWait == OverlappedTransfer::WAIT_ABORTED)
         return TransferAborted(&transfer, dwErr);
-    if (PipeWait::ProbeFindsDeviceGone(dwWait, dwStartError)) {
-        transfer.Cancel();
-        TransferFailed(PipeWait::DEVICE_GONE_AT_PROBE, true, true, dwErr);
-        return 0;
-    }
+    const PipeWaitOutcome probe = PipeWait::OfProbe(dwWait, dwStartError);
+    if (probe.strError != nullptr)
+        return TransferFailed(&transfer, probe, dwErr);
 
-    dwStartError = transfer.StartWrite(pBuffer, static_cast<DWORD>(dwCount));
-    dwWait = transfer.Wait(WaitOf(m_lTimeoutTX), m_hAborted);
+    dwWait =
+        m_driver.Write(transfer, pBuffer, static_cast<DWORD>(dwCount), WaitOf(m_lTimeoutTX), m_hAborted, dwStartError);
     if (dwWait == OverlappedTransfer::WAIT_ABORTED)
         return TransferAborted(&transfer, dwErr);
     DWORD dwWritten = 0;
     const bool bResult = dwWait == WAIT_OBJECT_0 && transfer.Result(dwWritten);
     const PipeWaitOutcome outcome = PipeWait::OfWrite(dwWait, bResult, dwStartError);
-    if (outcome.strError == nullptr)
-        return dwWritten;
-    transfer.Cancel();
-    TransferFailed(outcome.strError, outcome.bRaiseFlag, outcome.bClosePort, dwErr);
-    return 0;
+    if (outcome.strError != nullptr)
+        return TransferFailed(&transfer, outcome, dwErr);
+    return dwWritten;
 }
 
 unsigned long CComPortUsb::PipeRead(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
@@ -246,10 +242,8 @@ unsigned long CComPortUsb::PipeRead(unsigned char* pBuffer, unsigned long dwMaxC
     ClearLastError();
     if (Aborted())
         return TransferAborted(nullptr, dwErr);
-    if (!OpenPort()) {
-        TransferFailed("Open Error (Device Error)", true, false, dwErr);
-        return 0;
-    }
+    if (!OpenPort())
+        return TransferFailed(nullptr, {"Open Error (Device Error)", true, false}, dwErr);
     OverlappedTransfer transfer(m_hReadPipe);
     transfer.StartRead(pBuffer, static_cast<DWORD>(std::min<unsigned long>(dwMaxCount, MAXDWORD)));
     const DWORD dwWait = transfer.Wait(WaitOf(m_lTimeoutRX), m_hAborted);
@@ -258,11 +252,9 @@ unsigned long CComPortUsb::PipeRead(unsigned char* pBuffer, unsigned long dwMaxC
     DWORD dwRead = 0;
     const bool bResult = dwWait == WAIT_OBJECT_0 && transfer.Result(dwRead);
     const PipeWaitOutcome outcome = PipeWait::OfRead(dwWait, bResult);
-    if (outcome.strError == nullptr)
-        return dwRead;
-    transfer.Cancel();
-    TransferFailed(outcome.strError, outcome.bRaiseFlag, outcome.bClosePort, dwErr);
-    return 0;
+    if (outcome.strError != nullptr)
+        return TransferFailed(&transfer, outcome, dwErr);
+    return dwRead;
 }
 
 // Reads and drops what the printer has sent, a block at a time, until a wait finds nothing.

@@ -19,6 +19,8 @@
 
 #include "ComPort.h"
 #include "OverlappedTransfer.h"
+#include "PipeWaitOutcome.h"
+#include "UsbPrinterDriver.h"
 #include "UsbPrinterInterfaces.h"
 #include "WindowsWritePasses.h"
 
@@ -34,8 +36,10 @@ public:
 
     // Searches the machine's USB printer interfaces.
     CComPortUsb();
-    // Searches the interfaces given, which must outlive the port.
-    explicit CComPortUsb(const UsbPrinterInterfaces& interfaces);
+    // Searches the interfaces given and writes through the driver given, which must both
+    // outlive the port.
+    explicit CComPortUsb(const UsbPrinterInterfaces& interfaces,
+                         const UsbPrinterDriver& driver = UsbPrinterDriver::System());
     ~CComPortUsb() override;
     CComPortUsb(const CComPortUsb&) = delete;
     CComPortUsb& operator=(const CComPortUsb&) = delete;
@@ -60,17 +64,19 @@ private:
     unsigned long PipeWrite(const unsigned char* pBuffer, unsigned long dwCount, unsigned long* dwErr);
     unsigned long PipeRead(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr);
     void PipeDrain();
-    // Keeps the reason of a failed transfer, raises the flag when it says so, and closes
-    // the port when the printer is gone.
-    void TransferFailed(const char* strReason, bool bRaiseFlag, bool bClosePort, unsigned long* dwErr);
     bool Aborted() const;
     // A transfer that AbortTransfers ended: cancelled, with the flag raised.
     unsigned long TransferAborted(OverlappedTransfer* pTransfer, unsigned long* dwErr);
+    // A transfer that failed: cancels it (if one was started) and takes the outcome: keeps
+    // the reason, raises the flag when it says so, and closes the port when the printer is
+    // gone. Returns the count the transfer moved: 0.
+    unsigned long TransferFailed(OverlappedTransfer* pTransfer, const PipeWaitOutcome& outcome, unsigned long* dwErr);
 
     // Write's passes: each a PipeWrite.
     unsigned long WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr) override;
 
     const UsbPrinterInterfaces& m_interfaces;
+    const UsbPrinterDriver& m_driver;
     char m_strDevicePath[TEXT_SIZE];
     char m_strSerialNumber[TEXT_SIZE];
     HANDLE m_hWritePipe;

@@ -2,11 +2,11 @@
 
 namespace PipeWait
 {
-const char* const DEVICE_GONE_AT_PROBE = "Write Error (Device Not Available 1)";
-
-bool ProbeFindsDeviceGone(DWORD dwWait, DWORD dwStartError)
+PipeWaitOutcome OfProbe(DWORD dwWait, DWORD dwStartError)
 {
-    return dwWait == WAIT_TIMEOUT && dwStartError == ERROR_ACCESS_DENIED;
+    if (dwWait == WAIT_TIMEOUT && dwStartError == ERROR_ACCESS_DENIED)
+        return {"Write Error (Device Not Available 1)", true, true};
+    return {nullptr, false, false};
 }
 
 PipeWaitOutcome OfWrite(DWORD dwWait, bool bResult, DWORD dwStartError)

@@ -17,10 +17,11 @@ struct PipeWaitOutcome
 
 namespace PipeWait
 {
-// The zero-byte write that probes the write pipe before each chunk: true when it finds the
-// printer gone (the wait timed out and the write had failed with ERROR_ACCESS_DENIED).
-bool ProbeFindsDeviceGone(DWORD dwWait, DWORD dwStartError);
-extern const char* const DEVICE_GONE_AT_PROBE;
+// The zero-byte write that probes the write pipe before each chunk: it finds the printer
+// gone when the wait timed out and the write had failed with ERROR_ACCESS_DENIED; any other
+// probe lets the chunk's write go on (strError nullptr), a time-out included, since a busy
+// printer may not take even an empty write within the probe's few milliseconds.
+PipeWaitOutcome OfProbe(DWORD dwWait, DWORD dwStartError);
 
 // dwWait: what WaitForSingleObject returned; bResult: whether GetOverlappedResult then
 // gave the count; dwStartError: the thread's error code right after WriteFile.

@@ -1,8 +1,9 @@
 // The Windows USB transport under wine against a printer the test serves on named pipes
 // (PipePrinter), found through recorded instance identifiers: opening and its in-use mark,
 // writes in chunks behind the zero-byte probe, write and read time-outs, a pipe that breaks
-// mid-write, reopening at the next transfer, draining the printer's answers, and CloseDevice
-// ending a transfer that runs on another thread.
+// mid-write, a printer the driver finds gone (the driver's answer scripted, the rest real),
+// reopening at the next transfer, draining the printer's answers, and CloseDevice ending a
+// transfer that runs on another thread.
 
 #include "ComPortUsb.h"
 #include "LogCapture.h"
@@ -12,9 +13,11 @@
 #include "PortTable.h"
 #include "PortTransfers.h"
 #include "RecordedUsbPrinters.h"
+#include "ScriptedUsbDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -191,6 +194,73 @@ TEST_F(UsbPort, AWriteThePrinterDoesNotTakeInTimeMovesNothingAndKeepsThePortOpen
     m_port.Close();
 }
 
+// What a write does with each answer of the driver that the pipes under wine cannot give:
+// a printer found gone, by a chunk's probe or by its write, or a wait that fails, closes the
+// port (pipes and mark) and raises the flag; the next transfer opens the pipes again. Any
+// other wait that ends without the bytes leaves the port open. A chunked write ends with
+// the bytes of the chunks before.
+TEST(UsbPortDriverAnswers, APrinterTheDriverFindsGoneClosesThePortUntilTheNextTransfer)
+{
+    using Answer = ScriptedUsbDriver::Answer;
+    const Answer gone{ERROR_ACCESS_DENIED, WAIT_TIMEOUT};
+    const Answer waitFailed{ERROR_IO_PENDING, WAIT_FAILED};
+    const Answer notTaken{ERROR_IO_PENDING, WAIT_TIMEOUT};
+    const char* const strGoneAtProbe = "Write Error (Device Not Available 1)";
+    const char* const strGoneAtWrite = "Write Error (Device Not Available 2)";
+    struct Case
+    {
+        const char* strWhat;
+        size_t dwCount;
+        int iAnswered;  // which write the driver answers: 1 is the first chunk's probe
+        Answer answer;
+        unsigned long dwWritten;
+        unsigned long dwErr;
+        const char* strError;
+        bool bClosed;
+    };
+    const Case cases[] = {
+        {"the probe finds the printer gone", 5, 1, gone, 0, 1, strGoneAtProbe, true},
+        {"the write finds the printer gone", 5, 2, gone, 0, 1, strGoneAtWrite, true},
+        {"the wait for the write fails", 5, 2, waitFailed, 0, 1, "Write Error (Device Not Error)", true},
+        {"the second chunk's probe finds the printer gone", 2500, 3, gone, 1000, 1, strGoneAtProbe, true},
+        {"the second chunk's write finds the printer gone", 2500, 4, gone, 1000, 1, strGoneAtWrite, true},
+        {"a probe not taken in time, without the sign, lets the write go on", 5, 1, notTaken, 5, 0, "", false},
+        {"a write not taken in time, without the sign", 5, 2, notTaken, 0, 0, "Write Timeout Error", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strWhat);
+        PipePrinter printer;
+        RecordedUsbPrinters printers;
+        printers.Add(printer.DevicePath(), "USB\\VID_7A5C&PID_0101\\SN0001");
+        ScriptedUsbDriver driver;
+        CComPortUsb port(printers, driver);
+        ASSERT_TRUE(port.InitUSBSN(kSerial) && port.Open());
+        LogCapture log;
+        driver.AnswerWrite(c.iAnswered, c.answer);
+        const std::string strBytes = Bytes(c.dwCount);
+        unsigned long dwErr = 0;
+        EXPECT_EQ(Write(port, strBytes, dwErr), c.dwWritten);
+        EXPECT_EQ(dwErr, c.dwErr);
+        EXPECT_STREQ(port.GetLastError(), c.strError);
+        EXPECT_TRUE(printer.WaitForBytes(c.dwWritten));
+        EXPECT_EQ(printer.Received(), strBytes.substr(0, c.dwWritten));
+        EXPECT_EQ(log.Count("CComPortUsb::ClosePort", "Mutex Deleted"), c.bClosed ? 1 : 0);
+        EXPECT_EQ(MarkExists(kMark), !c.bClosed);
+
+        // A closed port opens the printer's new pipes at the next transfer; an open one
+        // writes on through the pipes it holds.
+        if (c.bClosed)
+            printer.Listen();
+        EXPECT_EQ(Write(port, "back", dwErr), 4u);
+        EXPECT_TRUE(printer.WaitForBytes(c.dwWritten + 4));
+        const std::string strReceived = printer.Received();
+        EXPECT_EQ(strReceived.substr(std::min<size_t>(c.dwWritten, strReceived.size())), "back");
+        EXPECT_EQ(log.Count("CComPortUsb::OpenPort", "USB Mutex Creation OK (" + std::string(kMark) + ")"),
+                  c.bClosed ? 1 : 0);
+        port.Close();
+    }
+}
+
 TEST_F(UsbPort, AReadReturnsWhatThePrinterSentAndRaisesTheFlagWhenNothingComesInTime)
 {
     ASSERT_TRUE(Open());
@@ -227,9 +297,12 @@ TEST_F(UsbPort, APipeThatBreaksMidWriteEndsTheWriteWithTheBytesThePrinterTook)
     EXPECT_EQ(dwErr, 0u);
     EXPECT_STREQ(m_port.GetLastError(), "Write Error(Overlapped)");
     EXPECT_EQ(m_printer.Received(), strBytes.substr(0, 1000));
+    EXPECT_TRUE(MarkExists(kMark)) << "a write that failed without the driver's sign leaves the port open";
 
     EXPECT_EQ(Read(m_port, 255, dwErr), "");
     EXPECT_EQ(dwErr, 1u);
+    EXPECT_STREQ(m_port.GetLastError(), "Read Error (Overlapped)");
+    EXPECT_TRUE(MarkExists(kMark)) << "a failed read leaves the port open";
     const long long llMs = MillisecondsOf([&] { m_port.CleanRX(); });
     EXPECT_LT(llMs, 1000) << "draining a broken pipe ends";
 

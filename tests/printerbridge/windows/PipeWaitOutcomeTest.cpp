@@ -1,7 +1,8 @@
 // What the Windows USB transport makes of each way a wait for a pipe transfer can end. The
 // ways a named pipe can show (done, failed, timed out) also run for real in ComPortUsbTest;
 // the printer driver's own sign of a printer that is gone (ERROR_ACCESS_DENIED on a transfer
-// that stays incomplete) and a failing wait cannot be made to happen under wine.
+// that stays incomplete) and a failing wait cannot be made to happen under wine, and run
+// there with the driver's answer scripted (UsbPortDriverAnswers).
 
 #include "PipeWaitOutcome.h"
 
@@ -69,12 +70,29 @@ TEST(PipeWaitOutcome, OfARead)
     }
 }
 
-TEST(PipeWaitOutcome, TheProbeFindsThePrinterGoneOnlyWhenItsWriteStaysIncompleteWithAccessDenied)
+// Only the driver's sign finds the printer gone: then the port closes and the flag rises.
+// A probe the printer does not take in time otherwise lets the chunk's write go on.
+TEST(PipeWaitOutcome, OfTheProbe)
 {
-    EXPECT_TRUE(PipeWait::ProbeFindsDeviceGone(WAIT_TIMEOUT, ERROR_ACCESS_DENIED));
-    EXPECT_FALSE(PipeWait::ProbeFindsDeviceGone(WAIT_TIMEOUT, ERROR_IO_PENDING));
-    EXPECT_FALSE(PipeWait::ProbeFindsDeviceGone(WAIT_TIMEOUT, ERROR_NO_DATA));
-    EXPECT_FALSE(PipeWait::ProbeFindsDeviceGone(WAIT_OBJECT_0, ERROR_ACCESS_DENIED));
-    EXPECT_FALSE(PipeWait::ProbeFindsDeviceGone(WAIT_OBJECT_0, 0));
-    EXPECT_STREQ(PipeWait::DEVICE_GONE_AT_PROBE, "Write Error (Device Not Available 1)");
+    struct Case
+    {
+        DWORD dwWait;
+        DWORD dwStartError;
+        bool bGone;
+    };
+    const Case cases[] = {
+        {WAIT_TIMEOUT, ERROR_ACCESS_DENIED, true},
+        {WAIT_TIMEOUT, ERROR_IO_PENDING, false},
+        {WAIT_TIMEOUT, ERROR_NO_DATA, false},
+        {WAIT_OBJECT_0, ERROR_ACCESS_DENIED, false},
+        {WAIT_OBJECT_0, 0, false},
+        {WAIT_FAILED, ERROR_ACCESS_DENIED, false},
+    };
+    for (const Case& c : cases) {
+        const PipeWaitOutcome outcome = PipeWait::OfProbe(c.dwWait, c.dwStartError);
+        const std::string strCase = std::to_string(c.dwWait) + "/" + std::to_string(c.dwStartError);
+        EXPECT_EQ(Text(outcome.strError), Text(c.bGone ? "Write Error (Device Not Available 1)" : nullptr)) << strCase;
+        EXPECT_EQ(outcome.bRaiseFlag, c.bGone) << strCase;
+        EXPECT_EQ(outcome.bClosePort, c.bGone) << strCase;
+    }
 }
