@@ -12,9 +12,10 @@
 // (maybe nothing) with the flag clear, StreamEnded says so, and the socket is closed
 // without the pause of Close, so the next transfer connects again.
 //
-// Failures: Init refuses a host longer than 255 characters; Open returns false with
-// "Open ETH Device Error"; Write and Read set *dwErr to 1 with the reason in the last-error
-// text and leave the socket as it is. A connection attempt that fails waits for Close.
+// Failures: Init refuses a host longer than 255 characters and a TCP port outside 1 to
+// 65535 (TcpPortNumber); Open returns false with "Open ETH Device Error"; Write and Read set
+// *dwErr to 1 with the reason in the last-error text and leave the socket as it is. A
+// connection attempt that fails waits for Close.
 //
 // Every Close waits 2 seconds between shutting the socket down and closing it, whether or
 // not a connection exists. Tests that are not about that pause shorten it through the

@@ -3,6 +3,7 @@
 #include "CLog.h"
 #include "InUseMark.h"
 #include "ReachabilityProbe.h"
+#include "TcpPortNumber.h"
 
 #include <ws2tcpip.h>
 
@@ -67,6 +68,11 @@ bool CComPortEth::Init(const char* strHost, int iTcpPort)
     const size_t len = strlen(strHost);
     if (len >= sizeof m_strHost) {
         SetLastError("Host name longer than %d characters", static_cast<int>(sizeof m_strHost - 1));
+        CCLog::WriteLog(kFunction, m_strLastError);
+        return false;
+    }
+    if (!TcpPortNumber::IsValid(iTcpPort)) {
+        SetLastError(TcpPortNumber::OUT_OF_RANGE, iTcpPort);
         CCLog::WriteLog(kFunction, m_strLastError);
         return false;
     }
