@@ -251,12 +251,14 @@ bool CComPortEth::FailOpenPort(const char* strReason, bool bOsError)
     return false;
 }
 
+const char* CComPortEth::OpenFailure() const { return m_bAborted ? TRANSFER_ABORTED : "Open Error (Device Error)"; }
+
 unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long dwCount, unsigned long* dwErr)
 {
     if (m_bAborted)
         return Fail("EthWrite", TRANSFER_ABORTED, dwErr);
     if (!OpenPort())
-        return Fail("EthWrite", "Open Error (Device Error)", dwErr);
+        return Fail("EthWrite", OpenFailure(), dwErr);
     ssize_t r;
     do
         r = send(m_iSocket, pBuffer, dwCount, MSG_NOSIGNAL);
@@ -277,7 +279,7 @@ unsigned long CComPortEth::EthRead(unsigned char* pBuffer, unsigned long dwMaxCo
     if (m_bAborted)
         return Fail("EthRead", TRANSFER_ABORTED, dwErr);
     if (!OpenPort())
-        return Fail("EthRead", "Open Error (Device Error)", dwErr);
+        return Fail("EthRead", OpenFailure(), dwErr);
     ssize_t r;
     do
         r = recv(m_iSocket, pBuffer, dwMaxCount, 0);

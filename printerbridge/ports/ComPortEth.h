@@ -62,6 +62,9 @@ private:
     bool Connect();
     unsigned long EthWrite(const unsigned char* pBuffer, unsigned long dwCount, unsigned long* dwErr);
     unsigned long EthRead(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr);
+    // Why a transfer's connection attempt failed: an abort that ended it is the reason, not
+    // the failed connection it left behind.
+    const char* OpenFailure() const;
     // Logs and keeps the reason (with bOsError also the system's text for errno), closes,
     // returns false.
     bool FailOpenPort(const char* strReason, bool bOsError = false);

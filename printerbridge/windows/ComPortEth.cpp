@@ -282,7 +282,8 @@ bool CComPortEth::Reconnect(const char* strFunction)
 {
     if (OpenPort())
         return true;
-    return Fail(strFunction, "Open Error (Device Error)");
+    // An abort that came while connecting is the reason, not the failed connection it made.
+    return Fail(strFunction, m_bAborted ? TRANSFER_ABORTED : "Open Error (Device Error)");
 }
 
 unsigned long CComPortEth::Moved(const char* strFunction, int iResult, int iError, const char* strNothing,
