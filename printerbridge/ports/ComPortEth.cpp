@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "ReadinessWait.h"
+#include "TcpPortNumber.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -88,6 +89,10 @@ bool CComPortEth::Init(const char* strHost, int iTcpPort)
     const size_t len = strlen(strHost);
     if (len >= HOST_SIZE) {
         SetLastError("Host name longer than %zu characters", HOST_SIZE - 1);
+        return false;
+    }
+    if (!TcpPortNumber::IsValid(iTcpPort)) {
+        SetLastError(TcpPortNumber::OUT_OF_RANGE, iTcpPort);
         return false;
     }
     memcpy(m_strHost, strHost, len + 1);
@@ -202,7 +207,7 @@ bool CComPortEth::Connect()
     address.sin_family = AF_INET;
     if (!Resolve(m_strHost, address.sin_addr))
         return FailOpenPort("Wrong hostname");
-    address.sin_port = htons(static_cast<uint16_t>(m_iPort & 0xFFFF));
+    address.sin_port = htons(static_cast<uint16_t>(m_iPort));
 
     const char* strError = nullptr;
     if (!SetBlocking(m_iSocket, false, strError))
@@ -246,12 +251,14 @@ bool CComPortEth::FailOpenPort(const char* strReason, bool bOsError)
     return false;
 }
 
+const char* CComPortEth::OpenFailure() const { return m_bAborted ? TRANSFER_ABORTED : "Open Error (Device Error)"; }
+
 unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long dwCount, unsigned long* dwErr)
 {
     if (m_bAborted)
         return Fail("EthWrite", TRANSFER_ABORTED, dwErr);
     if (!OpenPort())
-        return Fail("EthWrite", "Open Error (Device Error)", dwErr);
+        return Fail("EthWrite", OpenFailure(), dwErr);
     ssize_t r;
     do
         r = send(m_iSocket, pBuffer, dwCount, MSG_NOSIGNAL);
@@ -272,7 +279,7 @@ unsigned long CComPortEth::EthRead(unsigned char* pBuffer, unsigned long dwMaxCo
     if (m_bAborted)
         return Fail("EthRead", TRANSFER_ABORTED, dwErr);
     if (!OpenPort())
-        return Fail("EthRead", "Open Error (Device Error)", dwErr);
+        return Fail("EthRead", OpenFailure(), dwErr);
     ssize_t r;
     do
         r = recv(m_iSocket, pBuffer, dwMaxCount, 0);

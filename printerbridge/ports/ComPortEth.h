@@ -12,9 +12,10 @@
 // (maybe nothing) with the flag clear, StreamEnded says so, and the socket is closed
 // without the pause of Close, so the next transfer connects again.
 //
-// Failures: Init refuses a host longer than 255 characters; Open returns false with
-// "Open ETH Device Error"; Write and Read set *dwErr to 1 with the reason in the last-error
-// text and leave the socket as it is. A connection attempt that fails waits for Close.
+// Failures: Init refuses a host longer than 255 characters and a TCP port outside 1 to
+// 65535 (TcpPortNumber); Open returns false with "Open ETH Device Error"; Write and Read set
+// *dwErr to 1 with the reason in the last-error text and leave the socket as it is. A
+// connection attempt that fails waits for Close.
 //
 // Every Close waits 2 seconds between shutting the socket down and closing it, whether or
 // not a connection exists. Tests that are not about that pause shorten it through the
@@ -61,6 +62,9 @@ private:
     bool Connect();
     unsigned long EthWrite(const unsigned char* pBuffer, unsigned long dwCount, unsigned long* dwErr);
     unsigned long EthRead(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr);
+    // Why a transfer's connection attempt failed: an abort that ended it is the reason, not
+    // the failed connection it left behind.
+    const char* OpenFailure() const;
     // Logs and keeps the reason (with bOsError also the system's text for errno), closes,
     // returns false.
     bool FailOpenPort(const char* strReason, bool bOsError = false);

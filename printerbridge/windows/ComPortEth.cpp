@@ -3,6 +3,7 @@
 #include "CLog.h"
 #include "InUseMark.h"
 #include "ReachabilityProbe.h"
+#include "TcpPortNumber.h"
 
 #include <ws2tcpip.h>
 
@@ -50,6 +51,7 @@ CComPortEth::CComPortEth()
       m_iSocket(INVALID_SOCKET),
       m_addrServer{},
       m_bAborted(false),
+      m_hAbort(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       m_bStreamEnded(false)
 {
     m_lTimeoutTX = DEFAULT_TIMEOUT_TX_MS;
@@ -57,6 +59,12 @@ CComPortEth::CComPortEth()
     // so sockets work for the rest of the process whatever other code does.
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
+}
+
+CComPortEth::~CComPortEth()
+{
+    if (m_hAbort != nullptr)
+        CloseHandle(m_hAbort);
 }
 
 bool CComPortEth::Init(const char* strHost, int iTcpPort)
@@ -67,6 +75,11 @@ bool CComPortEth::Init(const char* strHost, int iTcpPort)
     const size_t len = strlen(strHost);
     if (len >= sizeof m_strHost) {
         SetLastError("Host name longer than %d characters", static_cast<int>(sizeof m_strHost - 1));
+        CCLog::WriteLog(kFunction, m_strLastError);
+        return false;
+    }
+    if (!TcpPortNumber::IsValid(iTcpPort)) {
+        SetLastError(TcpPortNumber::OUT_OF_RANGE, iTcpPort);
         CCLog::WriteLog(kFunction, m_strLastError);
         return false;
     }
@@ -176,6 +189,7 @@ void CComPortEth::AbortTransfers()
 {
     std::lock_guard<std::mutex> lock(m_socketLock);
     m_bAborted = true;
+    SetEvent(m_hAbort);
     if (m_iSocket != INVALID_SOCKET)
         shutdown(m_iSocket, SD_BOTH);
 }
@@ -276,7 +290,8 @@ bool CComPortEth::Reconnect(const char* strFunction)
 {
     if (OpenPort())
         return true;
-    return Fail(strFunction, "Open Error (Device Error)");
+    // An abort that came while connecting is the reason, not the failed connection it made.
+    return Fail(strFunction, m_bAborted ? TRANSFER_ABORTED : "Open Error (Device Error)");
 }
 
 unsigned long CComPortEth::Moved(const char* strFunction, int iResult, int iError, const char* strNothing,
@@ -321,13 +336,16 @@ unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long 
         *dwErr = 1;
         return 0;
     }
-    SetSocketTimeout(m_iSocket, SO_SNDTIMEO, m_lTimeoutTX, kFunction);
-    const int iSent = send(m_iSocket, reinterpret_cast<const char*>(pBuffer),
-                           static_cast<int>(std::min<unsigned long>(dwCount, INT_MAX)), 0);
-    const int iError = WSAGetLastError();
+    // The time-out as the socket's SO_SNDTIMEO took it: 0 is no limit, a negative one is
+    // read as unsigned.
+    const DWORD dwLimit = m_lTimeoutTX == 0 ? INFINITE : static_cast<DWORD>(m_lTimeoutTX);
+    int iError = 0;
+    const int iSent =
+        m_send.Send(m_iSocket, reinterpret_cast<const char*>(pBuffer),
+                    static_cast<int>(std::min<unsigned long>(dwCount, INT_MAX)), dwLimit, m_hAbort, iError);
     CCLog::WriteLogP(kFunction, "send (%d,%d)", iError, iSent);
     if (m_bAborted)
-        return Fail(kFunction, TRANSFER_ABORTED, dwErr);  // the shutdown ended the send
+        return Fail(kFunction, TRANSFER_ABORTED, dwErr);
     return Moved(kFunction, iSent, iError, "Write Error", "Write Error (Generic)", dwErr);
 }
 

@@ -17,11 +17,17 @@
 // pause (the port keeps its mark), so that the next transfer connects again instead of
 // writing into a connection that nobody reads.
 //
+// Init refuses a host too long for its field and a TCP port outside 1 to 65535
+// (TcpPortNumber). Sends are overlapped (SocketSend), each bounded by the write time-out as
+// SO_SNDTIMEO would take it: 0 is no limit, a negative one is read as unsigned.
+//
 // Not thread-safe: one port must not be used by two calls at once. AbortTransfers may come
-// from any thread: it shuts the socket down and ends a read's wait within one poll, and no
-// new connection is made after it.
+// from any thread: it ends a send at once, whatever its time-out, shuts the socket down,
+// ends a read's wait within one poll, and no new connection is made after it; the transfer
+// fails with TRANSFER_ABORTED.
 
 #include "ComPort.h"
+#include "SocketSend.h"
 #include "WindowsWritePasses.h"
 
 #include <winsock2.h>
@@ -38,6 +44,7 @@ public:
     static constexpr DWORD CLOSE_PAUSE_MS = 1500;
 
     CComPortEth();
+    ~CComPortEth() override;
 
     using CComPort::Init;
     bool Init(const char* strHost, int iTcpPort) override;
@@ -87,5 +94,8 @@ private:
     sockaddr_in m_addrServer;
     std::mutex m_socketLock;
     std::atomic<bool> m_bAborted;
+    // Set by AbortTransfers, never reset: ends a send's wait, also one that starts later.
+    HANDLE m_hAbort;
+    SocketSend m_send;
     bool m_bStreamEnded;
 };

@@ -5,6 +5,7 @@
 #include <mstcpip.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace ReachabilityProbe
@@ -23,30 +24,39 @@ void StoreLittleEndian(uint8_t* pField, uint16_t wValue)
     pField[1] = static_cast<uint8_t>(wValue >> 8);
 }
 
+// The receive's buffers: the system writes into them until the receive has settled.
+struct PendingReceive
+{
+    std::vector<char> buffer = std::vector<char>(RECEIVE_BUFFER_SIZE);
+    sockaddr_storage from{};
+    INT iFromLength = FROM_SIZE;
+    DWORD dwFlags = 0;
+    WSAOVERLAPPED overlapped{};
+};
+
 // What one probe holds, given back on every way out.
 struct ProbeResources
 {
+    explicit ProbeResources(const CancelReceive& cancelReceive) : cancel(cancelReceive) {}
+
     addrinfo* pHost = nullptr;
     addrinfo* pLocal = nullptr;
     SOCKET socket = INVALID_SOCKET;
     WSAEVENT event = WSA_INVALID_EVENT;
     uint8_t* pRequest = nullptr;
-    // The receive writes into these whenever it ends, so they live as long as the probe.
-    std::vector<char> receiveBuffer;
-    sockaddr_storage from{};
-    INT iFromLength = FROM_SIZE;
-    DWORD dwReceiveFlags = 0;
-    WSAOVERLAPPED overlapped{};
-    bool bReceivePosted = false;
+    // Set while a receive is posted and has not completed.
+    std::unique_ptr<PendingReceive> pReceive;
+    const CancelReceive& cancel;
 
     ~ProbeResources()
     {
-        // The receive may still be pending: it must have ended before its buffers go.
-        if (bReceivePosted) {
-            DWORD dwBytes = 0;
-            DWORD dwFlags = 0;
-            CancelIoEx(reinterpret_cast<HANDLE>(socket), &overlapped);
-            WSAGetOverlappedResult(socket, &overlapped, &dwBytes, TRUE, &dwFlags);
+        if (pReceive != nullptr && !CancelledReceiveSettled()) {
+            // The receive did not end when asked to (seen under emulation, where the wait
+            // for it never returned): the system may still write into its buffers and set
+            // its event at any time, so both are left to it for good rather than freed or
+            // closed under it. The socket goes: closing it is one more reason to end.
+            pReceive.release();
+            event = WSA_INVALID_EVENT;
         }
         if (pHost != nullptr)
             freeaddrinfo(pHost);
@@ -60,17 +70,31 @@ struct ProbeResources
             HeapFree(GetProcessHeap(), 0, pRequest);
         CCLog::WriteLog(kPing, "End");
     }
+
+    // Cancels the receive and waits, at most CANCEL_SETTLE_MS, for it to end.
+    bool CancelledReceiveSettled()
+    {
+        cancel(socket, &pReceive->overlapped);
+        if (WaitForSingleObject(event, CANCEL_SETTLE_MS) != WAIT_OBJECT_0)
+            return false;
+        DWORD dwBytes = 0;
+        DWORD dwFlags = 0;
+        WSAGetOverlappedResult(socket, &pReceive->overlapped, &dwBytes, FALSE, &dwFlags);
+        return true;
+    }
 };
 
 // Posts the receive, sends the request and waits; true when anything arrived in time.
 bool Exchange(ProbeResources& probe, int iFamily, DWORD dwTimeoutMs)
 {
-    probe.receiveBuffer.resize(RECEIVE_BUFFER_SIZE);
-    WSABUF buffer{RECEIVE_BUFFER_SIZE, probe.receiveBuffer.data()};
-    probe.overlapped.hEvent = probe.event;
-    WSARecvFrom(probe.socket, &buffer, 1, nullptr, &probe.dwReceiveFlags, reinterpret_cast<sockaddr*>(&probe.from),
-                &probe.iFromLength, &probe.overlapped, nullptr);
-    probe.bReceivePosted = true;
+    std::unique_ptr<PendingReceive> pReceive = std::make_unique<PendingReceive>();
+    WSABUF buffer{RECEIVE_BUFFER_SIZE, pReceive->buffer.data()};
+    pReceive->overlapped.hEvent = probe.event;
+    // A receive that failed to start has nothing to settle later.
+    if (WSARecvFrom(probe.socket, &buffer, 1, nullptr, &pReceive->dwFlags, reinterpret_cast<sockaddr*>(&pReceive->from),
+                    &pReceive->iFromLength, &pReceive->overlapped, nullptr) == 0 ||
+        WSAGetLastError() == WSA_IO_PENDING)
+        probe.pReceive = std::move(pReceive);
 
     StoreLittleEndian(probe.pRequest + 6, static_cast<uint16_t>(GetTickCount() & 0xFFFF));
     uint16_t wChecksum;
@@ -103,9 +127,10 @@ bool Exchange(ProbeResources& probe, int iFamily, DWORD dwTimeoutMs)
     // Whatever completed the receive counts as the answer, even a failed one.
     DWORD dwReceived = 0;
     DWORD dwFlags = 0;
-    if (!WSAGetOverlappedResult(probe.socket, &probe.overlapped, &dwReceived, FALSE, &dwFlags))
+    if (probe.pReceive == nullptr ||
+        !WSAGetOverlappedResult(probe.socket, &probe.pReceive->overlapped, &dwReceived, FALSE, &dwFlags))
         CCLog::WriteLogP(kPing, "WSAGetOverlappedResult failed: %d", WSAGetLastError());
-    probe.bReceivePosted = false;
+    probe.pReceive.reset();
     const DWORD dwElapsed = GetTickCount() - dwSent;
     WSAResetEvent(probe.event);
     if (dwElapsed == 0)
@@ -192,10 +217,12 @@ void BuildEchoRequest(int iFamily, uint16_t wIdentifier, uint8_t (&request)[ECHO
     memset(request + 8, iFamily == AF_INET6 ? 0x23 : 0x45, ECHO_DATA_SIZE);
 }
 
-bool Ping(const char* strHost, DWORD dwTimeoutMs)
+void CancelWithSystem(SOCKET s, WSAOVERLAPPED* pOverlapped) { CancelIoEx(reinterpret_cast<HANDLE>(s), pOverlapped); }
+
+bool Ping(const char* strHost, DWORD dwTimeoutMs, const CancelReceive& cancel)
 {
     CCLog::WriteLog(kPing, "Begin");
-    ProbeResources probe;
+    ProbeResources probe(cancel);
 
     probe.pHost = ResolveAddress(strHost, AF_UNSPEC);
     if (probe.pHost == nullptr) {

@@ -43,6 +43,15 @@ uint16_t Icmp6Checksum(SOCKET s, const uint8_t* pMessage, size_t dwLength, const
 // 0x23. Identifier and sequence number are stored least significant byte first.
 void BuildEchoRequest(int iFamily, uint16_t wIdentifier, uint8_t (&request)[ECHO_REQUEST_SIZE]);
 
+// Asks the system to end the probe's receive when the probe is over without it.
+using CancelReceive = std::function<void(SOCKET, WSAOVERLAPPED*)>;
+// The system's CancelIoEx.
+void CancelWithSystem(SOCKET s, WSAOVERLAPPED* pOverlapped);
+// How long the probe's clean-up waits for a cancelled receive to end. One that has not ended
+// by then keeps its buffers and event for good (the system may still write into them), and
+// the probe returns.
+constexpr DWORD CANCEL_SETTLE_MS = 1000;
+
 // The probe: true when anything arrived within dwTimeoutMs of sending the request.
-bool Ping(const char* strHost, DWORD dwTimeoutMs);
+bool Ping(const char* strHost, DWORD dwTimeoutMs, const CancelReceive& cancel = CancelWithSystem);
 }  // namespace ReachabilityProbe

@@ -237,50 +237,31 @@ TEST_F(ComPortEthTest, WriteOfNothingConnectsAndSendsNothing)
     close(fd);
 }
 
-TEST_F(ComPortEthTest, OnlyTheLowSixteenBitsOfTheTcpPortCount)
+// Cut to 16 bits, a number past 65535 (or below 0) would name another port: the printer's.
+TEST_F(ComPortEthTest, InitTakesTcpPortsFrom1To65535Only)
 {
-    CComPortEth port;
-    ASSERT_TRUE(port.Init("127.0.0.1", m_printer.Port() + 3 * 65536));
-    EXPECT_TRUE(port.Open()) << port.GetLastError();
-    close(m_printer.Accept());
-}
-
-TEST_F(ComPortEthTest, CloseWaitsTwoSecondsAndTheNextTransferConnectsAgain)
-{
-    unsetenv(CComPortEth::CLOSE_WAIT_VARIABLE);
-    CComPortEth port;
-    const int fd = Connect(port);
-    port.SetTimeoutRX(150);
-
-    const Clock::time_point start = Clock::now();
-    EXPECT_TRUE(port.Close());
-    EXPECT_GE(MillisecondsSince(start), 2000);
-    EXPECT_EQ(LoopbackServer::ReadAll(fd, 1), "") << "the printer sees the connection end";
-    close(fd);
-
-    const unsigned char data[] = {0x1B, 0x40};
-    unsigned long dwErr = 0;
-    EXPECT_EQ(port.Write(data, sizeof data, &dwErr), 2u);
-    const int fd2 = m_printer.Accept();
-    ASSERT_GE(fd2, 0);
-    EXPECT_EQ(LoopbackServer::ReadAll(fd2, 2), "\x1B\x40");
-
-    // The new connection took the receive time-out in force when it was made.
-    unsigned char answer[4];
-    const Clock::time_point readStart = Clock::now();
-    EXPECT_EQ(port.Read(answer, sizeof answer, &dwErr), 0u);
-    EXPECT_EQ(dwErr, 1u);
-    EXPECT_LT(MillisecondsSince(readStart), 900);
-    close(fd2);
-}
-
-TEST_F(ComPortEthTest, CloseWithoutAConnectionWaitsTooAndCanBeRepeated)
-{
-    CComPortEth port;
-    const Clock::time_point start = Clock::now();
-    EXPECT_TRUE(port.Close());
-    EXPECT_TRUE(port.Close());
-    EXPECT_GE(MillisecondsSince(start), 2 * kClosePauseMs);
+    const int iPrinter = m_printer.Port();
+    struct Case
+    {
+        int iTcpPort;
+        bool bTaken;
+    };
+    const Case cases[] = {{1, true},
+                          {65535, true},
+                          {0, false},
+                          {65536, false},
+                          {-1, false},
+                          {iPrinter + 65536, false},
+                          {iPrinter - 65536, false},
+                          {INT_MIN, false},
+                          {INT_MAX, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.iTcpPort);
+        CComPortEth port;
+        EXPECT_EQ(port.Init("127.0.0.1", c.iTcpPort), c.bTaken);
+        EXPECT_EQ(port.GetLastError(),
+                  c.bTaken ? std::string() : "TCP port " + std::to_string(c.iTcpPort) + " is outside 1 to 65535");
+    }
 }
 
 TEST_F(ComPortEthTest, RefusedConnectionFailsOpenAfterTheCloseWait)

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 
 #include <stdexcept>
 
@@ -65,6 +66,25 @@ void LoopbackServer::Reset(int iFd)
     linger lingerOff{1, 0};
     setsockopt(iFd, SOL_SOCKET, SO_LINGER, &lingerOff, sizeof lingerOff);
     close(iFd);
+}
+
+bool LoopbackServer::AwaitFull(int iFd, int iTimeoutMs)
+{
+    constexpr int LOOK_MS = 50;
+    constexpr int SAME_LOOKS = 40;
+    int iQueued = 0;
+    int iSameInRow = 0;
+    for (int iWaited = 0; iWaited <= iTimeoutMs; iWaited += LOOK_MS) {
+        int iNow = 0;
+        if (ioctl(iFd, FIONREAD, &iNow) != 0)
+            return false;
+        iSameInRow = iNow > 0 && iNow == iQueued ? iSameInRow + 1 : 0;
+        iQueued = iNow;
+        if (iSameInRow == SAME_LOOKS)
+            return true;
+        poll(nullptr, 0, LOOK_MS);
+    }
+    return false;
 }
 
 int UnusedLoopbackPort()

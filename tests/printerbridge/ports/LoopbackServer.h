@@ -27,6 +27,11 @@ public:
     static void Send(int iFd, const std::string& strBytes);
     // Closes with SO_LINGER 0, so the peer gets a reset.
     static void Reset(int iFd);
+    // Waits until the connection, which nobody reads, takes no more bytes: what waits in its
+    // receive queue stays the same over two seconds (for a while after it fills, the kernel
+    // packs the queued bytes tighter and lets a few more in, at growing intervals). Its
+    // sender then waits for room. False when that does not happen within iTimeoutMs.
+    static bool AwaitFull(int iFd, int iTimeoutMs);
 
 private:
     int m_iListener = -1;

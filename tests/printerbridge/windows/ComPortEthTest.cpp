@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -312,12 +314,14 @@ TEST_F(EthPort, AHostTooLongForItsFieldIsRefused)
     EXPECT_STREQ(port.GetLastError(), "Host name longer than 254 characters");
 }
 
-TEST_F(EthPort, ASendThatTimesOutClosesThePort)
+// The printer reads nothing: once the buffers on both sides are full, a send waits for the
+// write time-out, 500 ms on a new port, and then closes the port. The pass that waited is
+// timed from its log lines: at least the 500 ms, and short of the 1000 ms of the other
+// transports' new ports (a new port that waited as long would be this test's failure).
+TEST_F(EthPort, ASendThatTimesOutOnANewPortWaitsHalfASecondAndClosesThePort)
 {
     ASSERT_TRUE(Connect());
     LogCapture log;
-    // The printer reads nothing: once the buffers on both sides are full, a send waits for
-    // the write time-out, 500 ms on a new port.
     const std::string strBytes = Bytes(64 * 1024 * 1024);
     unsigned long dwErr = 0;
     const unsigned long dwSent = Write(strBytes, dwErr);
@@ -326,6 +330,20 @@ TEST_F(EthPort, ASendThatTimesOutClosesThePort)
     EXPECT_EQ(dwSent % 1000, 0u) << "the bytes of the passes before the failing one";
     EXPECT_EQ(log.Count("CComPortEth::EthWrite", "WSAETIMEDOUT : Close port"), 1);
     EXPECT_EQ(log.Count("CComPortEth::Write", "End (" + std::to_string(dwSent) + ",1)"), 1);
+
+    const std::vector<std::string> entries = log.Entries();
+    const std::vector<long long> times = log.Times();
+    const auto timedOut = std::find(entries.begin(), entries.end(), "CComPortEth::EthWrite|send (10060,-1)");
+    ASSERT_NE(timedOut, entries.end());
+    const auto passBegan =
+        std::find(std::make_reverse_iterator(timedOut), entries.rend(), "CComPortEth::EthWrite|Begin");
+    ASSERT_NE(passBegan, entries.rend());
+    constexpr long long kDayMs = 24 * 60 * 60 * 1000;  // the stamps restart at midnight
+    const long long llWaitedMs = (times[static_cast<size_t>(timedOut - entries.begin())] -
+                                  times[static_cast<size_t>(entries.rend() - passBegan - 1)] + kDayMs) %
+                                 kDayMs;
+    EXPECT_GE(llWaitedMs, 500 - CLOCK_SLACK_MS);
+    EXPECT_LT(llWaitedMs, 1000);
 }
 
 TEST_F(EthPort, TheCloseNativeClosesDestroysAndFreesTheSlot)

@@ -15,6 +15,8 @@ public:
     ~LogCapture();
 
     std::vector<std::string> Entries() const;
+    // When each entry was logged: milliseconds since midnight, from its time stamp.
+    std::vector<long long> Times() const;
     // How many entries are "function|text".
     int Count(const std::string& strFunction, const std::string& strText) const;
 

@@ -11,7 +11,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 using namespace ReachabilityProbe;
 
@@ -91,6 +94,36 @@ TEST_F(ProbeTest, AHostThatDoesNotAnswerTimesOutAfterOneRequest)
     EXPECT_FALSE(bAnswered);
     EXPECT_GE(llMs, 500 - kClockSlackMs);
     EXPECT_LT(llMs, 5000);
+    const std::vector<std::string> expected = {std::string(kPing) + "|Begin",
+                                               std::string(kPing) + "|Request timed out.", std::string(kPing) + "|End"};
+    EXPECT_EQ(log.Entries(), expected);
+}
+
+// Under emulation a cancelled receive was seen never to end, and the probe waited for it
+// for ever (and with it the open that sent the probe). A cancel that the system ignores
+// plays that here: the probe still returns, after a bounded wait, and keeps the receive's
+// buffers for the system.
+TEST_F(ProbeTest, AReceiveThatACancelDoesNotEndHoldsTheProbeOnlyABoundedTime)
+{
+    const char* strSilent = getenv("PB_SILENT_HOST");
+    if (strSilent == nullptr || !RawSocketsAllowed())
+        GTEST_SKIP() << "needs root and the launcher's private network";
+    LogCapture log;
+    // On a thread of its own, whose state outlives the case: a probe that never returns
+    // must fail the case, not hang the program.
+    struct Call
+    {
+        std::promise<bool> answered;
+        std::future<bool> result = answered.get_future();
+    };
+    const auto call = std::make_shared<Call>();
+    const std::string strHost = strSilent;
+    std::thread([call, strHost] {
+        call->answered.set_value(Ping(strHost.c_str(), 200, [](SOCKET, WSAOVERLAPPED*) {}));
+    }).detach();
+    ASSERT_EQ(call->result.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "the probe waits for its cancelled receive without end";
+    EXPECT_FALSE(call->result.get());
     const std::vector<std::string> expected = {std::string(kPing) + "|Begin",
                                                std::string(kPing) + "|Request timed out.", std::string(kPing) + "|End"};
     EXPECT_EQ(log.Entries(), expected);

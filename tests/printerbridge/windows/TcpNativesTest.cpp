@@ -338,3 +338,40 @@ TEST_F(TcpNatives, CloseDeviceEndsAReadThatRunsOnAnotherThread)
     EXPECT_EQ(log.Count("CComPortEth::ClosePort", "Mutex Deleted"), 1);
     EXPECT_EQ(printer.Receive(1, 2000), "") << "the printer reads the end of the stream";
 }
+
+// A CloseDevice that comes while a transfer connects again ends it with its own reason, not
+// with the failed connection attempt that it leaves behind.
+TEST_F(TcpNatives, CloseDeviceDuringTheConnectionAttemptOfATransferGivesItsReason)
+{
+    for (const bool bWrite : {true, false}) {
+        SCOPED_TRACE(bWrite ? "write" : "read");
+        LinuxPrinter printer;
+        ASSERT_EQ(Open(printer, printer.Listen()), 0);
+        // The printer goes: the read finds the end of the stream and lets the connection go,
+        // and nothing listens any more, so the next transfer's attempt lasts (the probe, the
+        // connection's 500 ms and the close pause after it).
+        printer.StopListening();
+        printer.Close();
+        EXPECT_EQ(Read(0, 1), "(null)");
+        EXPECT_EQ(TakeException(), "java/lang/Exception: ERROR: No Read Data!");
+
+        FakeJni callerJni;
+        std::thread caller([&] {
+            if (bWrite)
+                Write(0, "\x1B@", callerJni);
+            else
+                Read(0, 1, callerJni);
+        });
+        // The transfer holds a share of the port from finding it to its end (the table holds
+        // one, and this look-up one). The pause covers the moment between finding the port and
+        // taking its lock, far less than the attempt lasts.
+        for (int i = 0; i < 500 && PortTable::Lookup(0).use_count() < 3; ++i)
+            Sleep(10);
+        ASSERT_EQ(PortTable::Lookup(0).use_count(), 3) << "the transfer runs";
+        Sleep(50);
+        Java_com_kv_services_nat_nativef_CloseDevice(nullptr, nullptr, 0);
+        caller.join();
+        ASSERT_TRUE(callerJni.HasPendingException());
+        EXPECT_EQ(callerJni.ExceptionMessage(), CComPort::TRANSFER_ABORTED);
+    }
+}

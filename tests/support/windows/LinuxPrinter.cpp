@@ -98,6 +98,8 @@ std::string LinuxPrinter::Receive(size_t dwCount, int iTimeoutMs)
 
 void LinuxPrinter::Send(const std::string& strBytes) { Expect(Command("SEND " + ToHex(strBytes)), "OK"); }
 
+bool LinuxPrinter::AwaitFull(int iTimeoutMs) { return Command("FULL " + std::to_string(iTimeoutMs)) == "FULL"; }
+
 void LinuxPrinter::Close() { Expect(Command("CLOSE"), "OK"); }
 
 void LinuxPrinter::Reset() { Expect(Command("RESET"), "OK"); }

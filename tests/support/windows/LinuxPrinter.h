@@ -34,6 +34,9 @@ public:
     // What arrives until dwCount bytes, the end of the stream or the time has passed.
     std::string Receive(size_t dwCount, int iTimeoutMs = 5000);
     void Send(const std::string& strBytes);
+    // Waits until the connection, which the printer never reads, takes no more bytes: a
+    // sender then waits for room. False when that does not happen in time.
+    bool AwaitFull(int iTimeoutMs = 30000);
     // Ends the connection in order (the far end reads the end of the stream).
     void Close();
     // Ends the connection with a reset.

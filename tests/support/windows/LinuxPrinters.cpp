@@ -9,6 +9,7 @@
 //   SEND <hex>              -> OK             it answers
 //   CLOSE | RESET           -> OK             it ends the connection in order, or with a reset
 //   STOP                    -> OK             nothing listens on its port any more
+//   FULL <ms>               -> FULL|NOTFULL   the connection, never read, takes no more bytes
 //   SERIAL <name>...        -> LINKED         a printer on a serial line instead: a new
 //                                             pseudo-terminal whose far end the printer holds,
 //                                             linked into the wine prefix as each DOS device
@@ -206,6 +207,11 @@ public:
             in >> strHex;
             LoopbackServer::Send(m_iFd, FromHex(strHex));
             return "OK";
+        }
+        if (strCommand == "FULL") {
+            int iMs = 5000;
+            in >> iMs;
+            return LoopbackServer::AwaitFull(m_iFd, iMs) ? "FULL" : "NOTFULL";
         }
         if (strCommand == "CLOSE") {
             CloseConnection();

@@ -33,10 +33,13 @@ fi
 if [ -n "${PB_WINE_NETNS:-}" ]; then
   ip link set lo up
   # A link with an address of ours, whose far end holds no address: nothing answers there.
+  # The silent host has a link address that nobody owns, so no neighbour lookup fails and no
+  # "unreachable" message comes back either: nothing at all arrives from it.
   ip link add pbwine0 type veth peer name pbwine1
   ip addr add "$silent_network" dev pbwine0
   ip link set pbwine0 up
   ip link set pbwine1 up
+  ip neigh add "$silent_host" lladdr 02:00:00:00:00:02 dev pbwine0 nud permanent
   export PB_SILENT_HOST=$silent_host
 fi
 
