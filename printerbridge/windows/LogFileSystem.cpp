@@ -20,8 +20,7 @@ HANDLE ToHandle(Handle hFile) { return reinterpret_cast<HANDLE>(hFile); }
 
 Handle OpenForAppend(const char* strPath)
 {
-    const HANDLE hFile =
-        CreateFileA(strPath, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE hFile = CreateFileA(strPath, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return NO_FILE;
     SetFilePointerEx(hFile, LARGE_INTEGER{}, nullptr, FILE_END);

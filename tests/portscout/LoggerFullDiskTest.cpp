@@ -46,7 +46,8 @@ TEST(DiscoveryLoggerOnAFullDisk, LinesThatDoNotFitLeaveNothingInTheFile)
     const size_t nKept = lines.size() - 2;
     EXPECT_LT(nKept, static_cast<size_t>(kLines)) << "the disk was not full";
     size_t nReported = 0;
-    for (size_t at = strConsole.find("fwrite error"); at != std::string::npos; at = strConsole.find("fwrite error", at + 1))
+    for (size_t at = strConsole.find("fwrite error"); at != std::string::npos;
+         at = strConsole.find("fwrite error", at + 1))
         ++nReported;
     EXPECT_EQ(nReported, kLines - nKept) << strConsole;
 }
