@@ -27,12 +27,14 @@ using testing::internal::GetCapturedStdout;
 
 const std::string kStamp = "[2000/01/01 00:00:00.000]";
 const char kCaption[] = "Buffer to Write:";
-const LogFile::Rules kTextLog{LogFile::SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT,
-                              "Error while writing to file: m_TextFile null and can't open file",
-                              LogFile::WriteToConsole};
-const LogFile::Rules kHexLog{LogFile::SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT,
-                             "Error while writing to file: m_TextFileHex null and can't open file",
-                             LogFile::WriteToConsole};
+// Each file is deleted after the line that took it past the limit, and a line that cannot
+// reach it says so on the console.
+LogFile::Rules LinuxRules(const char* strOpenError)
+{
+    return {LogFile::SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT, strOpenError, LogFile::WriteToConsole};
+}
+const LogFile::Rules kTextLog = LinuxRules("Error while writing to file: m_TextFile null and can't open file");
+const LogFile::Rules kHexLog = LinuxRules("Error while writing to file: m_TextFileHex null and can't open file");
 
 std::string HexCell(unsigned char b)
 {

@@ -51,7 +51,8 @@ TEST(WindowsLoggerOnAFullDisk, LinesThatDoNotFitLeaveNothingInTheFile)
          dwStart = dwEnd + 2)
         lines.push_back(strContent.substr(dwStart, dwEnd - dwStart));
     for (const std::string& line : lines)
-        EXPECT_TRUE(std::regex_match(line, kStamped) || std::regex_match(line, kDumped)) << "not a whole line: " << line;
+        EXPECT_TRUE(std::regex_match(line, kStamped) || std::regex_match(line, kDumped))
+            << "not a whole line: " << line;
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.back().substr(26), "[Java_com_kv_services_nat_nativef_SetTimeoutRX]Begin");
     // The lines before and after the full disk, and what the dump's caption and 63 lines
