@@ -54,10 +54,11 @@ LogState g_log;
 // Where a dump's lines wait for the file; guarded by g_lock.
 LogFileBatch::Buffer g_dumpBuffer;
 
-// Mirror the state outside the lock: whether lines go anywhere (type 1 or 2), and whether
+// The state as seen outside the lock: whether lines go anywhere (type 1 or 2), and whether
 // byte dumps do too. A call that would write nothing returns before it takes the lock,
-// reads the clock or formats anything: the transports log twice per send. Lines are still
-// written only after the state has been looked at again under the lock.
+// reads the clock or formats anything: the TCP transport logs three lines per 1000-byte
+// send. Lines are still written only after the state has been looked at again under the
+// lock.
 std::atomic<bool> g_bLinesGo{false};
 std::atomic<bool> g_bDumpsGo{false};
 
