@@ -37,7 +37,7 @@ def load(folder):
         for entry in document["benchmarks"]:
             if entry.get("run_type", "iteration") != "iteration" or entry.get("error_occurred"):
                 continue
-            name = re.sub(r"/real_time$", "", entry["name"])
+            name = re.sub(r"/(real|manual)_time$", "", entry["name"])
             entry = dict(entry)
             entry["ns"] = entry["real_time"] * UNIT_NS[entry.get("time_unit", "ns")]
             rounds[number][name] = entry
@@ -177,6 +177,18 @@ def build(t):
     for w in (10, 13, 18, 24):
         t.row(f"CharAvailable natively, every code point U+0000-U+FFFF, {w}x24",
               ns_text(t.median(f"lookup/all_code_points/{w}")), "", None)
+
+    write = "windows/write_512k/log:{}"
+    t.row("Windows DLL under wine: TCP write 512 KiB, WriteToDevice, log type 2 with byte dumps (time)",
+          ns_text(t.median(write.format(2))), "logging off " + ns_text(t.median(write.format(0))),
+          t.ratio(write.format(2), write.format(0)), "<= 3")
+    t.row("Windows DLL under wine: the same write, log type 2 without byte dumps (time)",
+          ns_text(t.median(write.format(1))), "logging off " + ns_text(t.median(write.format(0))),
+          t.ratio(write.format(1), write.format(0)))
+    wait = "windows/charavailable_wait_during_write_512k/log:{}/iterations:8"
+    t.row("Windows DLL under wine: CharAvailable on another thread during that write with byte dumps (longest wait)",
+          ns_text(t.median(wait.format(2))), "logging off " + ns_text(t.median(wait.format(0))),
+          t.ratio(wait.format(2), wait.format(0)), "< 100 ms")
 
     for search in (0, 10, 50, 100, 250, 500):
         ns = t.median(f"discovery/eth/{search}")

@@ -24,8 +24,8 @@ unsigned long m_dwLogType = LogLine::TYPE_OFF;
 bool m_bLogDataToo = false;
 char m_strLogFullPath[BUFFER_SIZE] = "";
 char m_strLogFullPathHex[BUFFER_SIZE] = "";
-int m_TextFile = LogFile::NO_FILE;
-int m_TextFileHex = LogFile::NO_FILE;
+LogFile::Handle m_TextFile = LogFile::NO_FILE;
+LogFile::Handle m_TextFileHex = LogFile::NO_FILE;
 
 std::mutex g_logLock;
 // Mirrors IsOn() outside the lock, so that a call while logging is off returns before it
@@ -36,15 +36,20 @@ std::atomic<bool> g_bLogOn{false};
 // Where a dump's lines wait for their file; guarded by g_logLock.
 LogFileBatch::Buffer g_dumpBuffer;
 
-// What a line that cannot reach its file reports on the console.
-const char kTextOpenError[] = "Error while writing to file: m_TextFile null and can't open file";
-const char kHexOpenError[] = "Error while writing to file: m_TextFileHex null and can't open file";
+// Each file is deleted after the line that took it past the limit; a line that cannot reach
+// it says so on the console.
+const LogFile::Rules kTextLog{LogFile::SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT,
+                              "Error while writing to file: m_TextFile null and can't open file",
+                              LogFile::WriteToConsole};
+const LogFile::Rules kHexLog{LogFile::SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT,
+                             "Error while writing to file: m_TextFileHex null and can't open file",
+                             LogFile::WriteToConsole};
 
 bool IsOn() { return m_dwLogType != LogLine::TYPE_OFF && m_bLogDataToo; }
 
 void WriteLine(const char* strLine)
 {
-    LogFile::WriteLine(m_dwLogType, m_TextFile, m_strLogFullPath, strLine, kTextOpenError);
+    LogFile::WriteLine(m_dwLogType, m_TextFile, m_strLogFullPath, strLine, kTextLog);
 }
 
 void WriteLogLocked(const char* strMainClassName, const char* strLine)
@@ -141,7 +146,7 @@ void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, cons
     // Each file is opened once for the whole dump (and again after the size rule deleted
     // it); the lock keeps other threads' lines out of it.
     if (m_dwLogType == LogLine::TYPE_FILE && (direction == LOG_DATA_SENT || direction == LOG_DATA_RECEIVED)) {
-        LogFileBatch hexLog(m_TextFileHex, m_strLogFullPathHex, kHexOpenError, LogFile::WriteToConsole, g_dumpBuffer);
+        LogFileBatch hexLog(m_TextFileHex, m_strLogFullPathHex, kHexLog, &g_dumpBuffer);
         char strHexLine[DumpLine::HEX_LINE_CAPACITY];
         const size_t len = LogLine::FormatTimeStamp(strHexLine, sizeof strHexLine - 2, tv);
         memcpy(strHexLine + len, "\r\n", 3);
@@ -163,7 +168,7 @@ void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, cons
         }
     };
     if (m_dwLogType == LogLine::TYPE_FILE) {
-        LogFileBatch textLog(m_TextFile, m_strLogFullPath, kTextOpenError, LogFile::WriteToConsole, g_dumpBuffer);
+        LogFileBatch textLog(m_TextFile, m_strLogFullPath, kTextLog, &g_dumpBuffer);
         writeDump([&textLog](const char* pLine, size_t len) { textLog.Add(pLine, len); });
     } else if (m_dwLogType == LogLine::TYPE_CONSOLE) {
         writeDump([](const char* pLine, size_t) { LogFile::WriteToConsole(pLine); });

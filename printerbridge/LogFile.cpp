@@ -1,72 +1,34 @@
 #include "LogFile.h"
 
+#include "LogFileBatch.h"
 #include "LogLine.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 namespace LogFile
 {
-int OpenForAppend(const char* strPath) { return open(strPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); }
-
-size_t WriteAll(int iFile, const char* pBytes, size_t dwLength)
+// A single line goes without a buffer: on Linux it costs four system calls (open, write,
+// the end's position, close), which is all the rule "open, append, check the size, close"
+// needs.
+void AppendToFile(Handle& rFile, const char* strPath, const char* strLine, const Rules& rules)
 {
-    size_t dwWritten = 0;
-    while (dwWritten < dwLength) {
-        const ssize_t r = write(iFile, pBytes + dwWritten, dwLength - dwWritten);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        dwWritten += static_cast<size_t>(r);
-    }
-    return dwWritten;
+    LogFileBatch line(rFile, strPath, rules, nullptr);
+    line.Add(strLine, strlen(strLine));
 }
 
-long long EndOf(int iFile) { return lseek(iFile, 0, SEEK_END); }
-
-void CloseFile(int& rFile)
+bool MustBeDeleted(SizeRule rule, long long llEnd)
 {
-    close(rFile);
-    rFile = NO_FILE;
+    if (rule == SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT)
+        return static_cast<int32_t>(llEnd) > LogLine::MAX_LOG_FILE_SIZE;
+    return llEnd >= LogLine::MAX_LOG_FILE_SIZE;
 }
-
-// A line costs four system calls (open, write, the end's position, close), which is all
-// the rule "open, append, check the size, close" needs; through stdio it cost five.
-void AppendToFile(int& rFile, const char* strPath, const char* strLine, const char* strOpenError,
-                  void (*pfnVideo)(const char*))
-{
-    if (rFile == NO_FILE)
-        rFile = OpenForAppend(strPath);
-    if (rFile == NO_FILE) {
-        pfnVideo(strOpenError);
-        return;
-    }
-
-    const size_t dwLength = strlen(strLine);
-    if (WriteAll(rFile, strLine, dwLength) != dwLength) {
-        ReportWriteError(pfnVideo);
-        CloseFile(rFile);
-        return;
-    }
-
-    const long long llEnd = EndOf(rFile);
-    CloseFile(rFile);
-    if (IsPastSizeLimit(llEnd))
-        remove(strPath);
-}
-
-bool IsPastSizeLimit(long long llEnd) { return static_cast<int32_t>(llEnd) > LogLine::MAX_LOG_FILE_SIZE; }
 
 // The line is one item, so a write that fails has always written 0 of them.
-void ReportWriteError(void (*pfnVideo)(const char*))
+void ReportWriteError(void (*pfnReport)(const char*))
 {
-    pfnVideo("Error while writing to file: fwrite error (code = 0)");
+    if (pfnReport != nullptr)
+        pfnReport("Error while writing to file: fwrite error (code = 0)");
 }
 
 void WriteToConsole(const char* strLine)
@@ -75,12 +37,11 @@ void WriteToConsole(const char* strLine)
     fflush(stdout);
 }
 
-void WriteLine(unsigned long dwType, int& rFile, const char* strPath, const char* strLine, const char* strOpenError)
+void WriteLine(unsigned long dwType, Handle& rFile, const char* strPath, const char* strLine, const Rules& rules)
 {
     if (dwType == LogLine::TYPE_FILE)
-        AppendToFile(rFile, strPath, strLine, strOpenError, WriteToConsole);
+        AppendToFile(rFile, strPath, strLine, rules);
     else if (dwType == LogLine::TYPE_CONSOLE)
         WriteToConsole(strLine);
 }
-
 }  // namespace LogFile

@@ -1,46 +1,81 @@
 #pragma once
-// The append-then-check-size file handling of the Linux loggers (both libraries): each line,
-// or each batch of a dump's lines, is appended to its file through a descriptor opened for
-// it and closed right after, and a file that grew past LogLine::MAX_LOG_FILE_SIZE is
-// deleted so that the next line begins a new one.
+// How the loggers of both libraries, on both systems, write their files. Each line, or
+// each batch of a dump's lines (LogFileBatch.h), is appended to its file through a handle
+// opened for it and closed right after, and a file that has grown to its limit is deleted
+// so that a line begins a new one. A line that cannot be written whole is taken back out of
+// the file: on a full disk the file keeps the whole lines that reached it, and the next
+// line starts on a line of its own instead of being glued to half a line.
+//
+// The systems differ in where the size limit falls and in what a failure reports; each
+// logger says which with its Rules. The file itself is the system's business: the
+// functions under "Each system defines" below (Linux: ports/LogFileSystem.cpp, Windows:
+// windows/LogFileSystem.cpp).
 
 #include <cstddef>
+#include <cstdint>
 
 namespace LogFile
 {
-// A log file's handle between lines: none open.
-constexpr int NO_FILE = -1;
+// A log file's handle while a line or a batch is written: a descriptor on Linux, a HANDLE
+// on Windows, where INVALID_HANDLE_VALUE is -1 too.
+using Handle = std::intptr_t;
+constexpr Handle NO_FILE = -1;
+
+// Where the size limit (LogLine::MAX_LOG_FILE_SIZE) falls.
+enum class SizeRule
+{
+    // The line that takes the file past the limit is written, then the file is deleted with
+    // it; the size is read as a signed 32-bit number, as the Linux logs have always read it.
+    DELETE_AFTER_THE_LINE_PAST_LIMIT,
+    // A file of the limit or more is deleted before the next line, which begins a new one
+    // (the Windows log). A deletion that fails leaves the file, and the line is appended.
+    DELETE_BEFORE_A_LINE_AT_LIMIT,
+};
+
+// What one logger's file does with its lines and failures.
+struct Rules
+{
+    SizeRule sizeRule;
+    // What a line that finds the file unopenable reports.
+    const char* strOpenError;
+    // Where failures are reported, once for every line lost: strOpenError, or "Error while
+    // writing to file: fwrite error (code = 0)" for a line that did not reach the file whole.
+    // nullptr: lines are lost without a word.
+    void (*pfnReport)(const char*);
+};
 
 // Appends one finished line to the file at strPath (opened into rFile and closed again),
-// then deletes the file if the line took it past LogLine::MAX_LOG_FILE_SIZE. Failures go to
-// pfnVideo: strOpenError when the file cannot be opened, a "fwrite error" text when the
-// write is short.
-void AppendToFile(int& rFile, const char* strPath, const char* strLine, const char* strOpenError,
-                  void (*pfnVideo)(const char*));
+// with the size rule and the failure reports of rules.
+void AppendToFile(Handle& rFile, const char* strPath, const char* strLine, const Rules& rules);
 
-// The steps of an append, for callers that append more than one line at a time.
-// Opens the path for appending, creating the file when missing; NO_FILE when that fails.
-int OpenForAppend(const char* strPath);
-// Writes the bytes; returns how many reached the file (fewer only when a write failed).
-size_t WriteAll(int iFile, const char* pBytes, size_t dwLength);
-// The file's end: its size, other writers' appends included; -1 when it cannot be told.
-long long EndOf(int iFile);
-// Closes the file and sets rFile to NO_FILE.
-void CloseFile(int& rFile);
+// True when a file that ends at llEnd must be deleted under the rule: after a line
+// (DELETE_AFTER_THE_LINE_PAST_LIMIT) or before one (DELETE_BEFORE_A_LINE_AT_LIMIT).
+bool MustBeDeleted(SizeRule rule, long long llEnd);
 
-// True when a file that ends at llEnd has grown past LogLine::MAX_LOG_FILE_SIZE. The end is taken
-// as a signed 32-bit number, as the logs have always read it.
-bool IsPastSizeLimit(long long llEnd);
-
-// Reports a line that did not reach its file: "Error while writing to file: fwrite error
-// (code = 0)".
-void ReportWriteError(void (*pfnVideo)(const char*));
+// Reports a line that did not reach its file whole.
+void ReportWriteError(void (*pfnReport)(const char*));
 
 // Prints one finished line on standard output at once.
 void WriteToConsole(const char* strLine);
 
 // Sends one finished line where the log type says: under TYPE_FILE appended to the file
-// (as AppendToFile, failures to the console), under TYPE_CONSOLE to the console.
-void WriteLine(unsigned long dwType, int& rFile, const char* strPath, const char* strLine, const char* strOpenError);
+// (as AppendToFile), under TYPE_CONSOLE to the console.
+void WriteLine(unsigned long dwType, Handle& rFile, const char* strPath, const char* strLine, const Rules& rules);
 
+// Each system defines the file operations that the rules above are built on.
+// Opens the path for appending at its end, creating the file when missing; NO_FILE when
+// that fails.
+Handle OpenForAppend(const char* strPath);
+// Writes the bytes at the file's end; returns how many reached the file (fewer only when a
+// write failed, on a full disk those that fitted).
+size_t WriteAll(Handle hFile, const char* pBytes, size_t dwLength);
+// The file's end: its size, other writers' appends included; -1 when it cannot be told.
+long long EndOf(Handle hFile);
+// Takes the last dwBytes written through the handle back out of the file; false when the
+// file could not be cut.
+bool CutBack(Handle hFile, size_t dwBytes);
+// Closes the file and sets rFile to NO_FILE.
+void CloseFile(Handle& rFile);
+// Deletes the file at once.
+void Delete(const char* strPath);
 }  // namespace LogFile

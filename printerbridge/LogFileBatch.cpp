@@ -1,35 +1,40 @@
 #include "LogFileBatch.h"
 
-#include "LogFile.h"
-#include "LogLine.h"
-
 #include <algorithm>
-#include <cstdio>
 
-LogFileBatch::LogFileBatch(int& rFile, const char* strPath, const char* strOpenError, void (*pfnVideo)(const char*),
-                           Buffer& rBuffer)
-    : m_rFile(rFile),
-      m_strPath(strPath),
-      m_strOpenError(strOpenError),
-      m_pfnVideo(pfnVideo),
-      m_buffer(rBuffer.bytes),
-      m_lineEnds(rBuffer.lineEnds)
+using LogFile::SizeRule;
+
+LogFileBatch::LogFileBatch(LogFile::Handle& rFile, const char* strPath, const LogFile::Rules& rules, Buffer* pBuffer)
+    : m_rFile(rFile), m_strPath(strPath), m_rules(rules), m_pBuffer(pBuffer)
 {
 }
 
 void LogFileBatch::Add(const char* pLine, size_t dwLength)
 {
-    if (!m_buffer.empty() && m_buffer.size() + dwLength > BLOCK_SIZE)
+    if (m_pBuffer != nullptr && !m_pBuffer->bytes.empty() && m_pBuffer->bytes.size() + dwLength > BLOCK_SIZE)
         Flush();
-    // As line by line: a file that cannot be opened costs each line its own attempt and message.
-    if (m_rFile == LogFile::NO_FILE && !Open()) {
-        m_pfnVideo(m_strOpenError);
+    if (m_rFile == LogFile::NO_FILE && !Open())
         return;
+    const bool bDeleteAfter = m_rules.sizeRule == SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT;
+    if (!bDeleteAfter && LogFile::MustBeDeleted(m_rules.sizeRule, m_llEnd)) {
+        BeginAgain();
+        if (m_rFile == LogFile::NO_FILE)
+            return;
     }
-    m_buffer.insert(m_buffer.end(), pLine, pLine + dwLength);
-    m_lineEnds.push_back(m_buffer.size());
-    m_llFileSize += static_cast<long long>(dwLength);
-    if (LogFile::IsPastSizeLimit(m_llFileSize)) {
+
+    if (m_pBuffer == nullptr || m_llEnd < 0) {
+        if (!Append(pLine, dwLength, &dwLength, 1))
+            return;
+        if (bDeleteAfter)
+            ReadEnd();
+        else if (m_llEnd >= 0)
+            m_llEnd += static_cast<long long>(dwLength);
+    } else {
+        m_pBuffer->bytes.insert(m_pBuffer->bytes.end(), pLine, pLine + dwLength);
+        m_pBuffer->lineEnds.push_back(m_pBuffer->bytes.size());
+        m_llEnd += static_cast<long long>(dwLength);
+    }
+    if (bDeleteAfter && LogFile::MustBeDeleted(m_rules.sizeRule, m_llEnd)) {
         Flush();
         Close();
     }
@@ -41,43 +46,82 @@ void LogFileBatch::Finish()
     Close();
 }
 
+// As line by line: a file that cannot be opened costs each line its own attempt and report.
 bool LogFileBatch::Open()
 {
     m_rFile = LogFile::OpenForAppend(m_strPath);
-    if (m_rFile == LogFile::NO_FILE)
+    m_llEnd = -1;
+    if (m_rFile == LogFile::NO_FILE) {
+        if (m_rules.pfnReport != nullptr)
+            m_rules.pfnReport(m_rules.strOpenError);
         return false;
-    const long long llEnd = LogFile::EndOf(m_rFile);
-    m_llFileSize = llEnd > 0 ? llEnd : 0;
+    }
+    if (m_rules.sizeRule == SizeRule::DELETE_BEFORE_A_LINE_AT_LIMIT) {
+        const long long llEnd = LogFile::EndOf(m_rFile);
+        m_llEnd = llEnd > 0 ? llEnd : 0;
+    }
     return true;
+}
+
+bool LogFileBatch::Append(const char* pBytes, size_t dwLength, const size_t* pLineEnds, size_t dwLines)
+{
+    const size_t dwWritten = LogFile::WriteAll(m_rFile, pBytes, dwLength);
+    if (dwWritten == dwLength)
+        return true;
+    // The lines that ended within what was written are whole; what follows the last of them
+    // is half a line, which would glue the next line onto itself.
+    const size_t* pFirstLost = std::upper_bound(pLineEnds, pLineEnds + dwLines, dwWritten);
+    const size_t dwWhole = pFirstLost == pLineEnds ? 0 : pFirstLost[-1];
+    if (dwWritten > dwWhole)
+        LogFile::CutBack(m_rFile, dwWritten - dwWhole);
+    for (const size_t* p = pFirstLost; p != pLineEnds + dwLines; ++p)
+        LogFile::ReportWriteError(m_rules.pfnReport);
+    LogFile::CloseFile(m_rFile);
+    m_llEnd = -1;
+    return false;
 }
 
 void LogFileBatch::Flush()
 {
-    if (m_buffer.empty() || m_rFile == LogFile::NO_FILE)
+    if (m_pBuffer == nullptr || m_pBuffer->bytes.empty())
         return;
-    const size_t dwWritten = LogFile::WriteAll(m_rFile, m_buffer.data(), m_buffer.size());
-    if (dwWritten != m_buffer.size()) {
-        // Every line that did not reach the file whole is lost, and says so.
-        const auto firstLost = std::upper_bound(m_lineEnds.begin(), m_lineEnds.end(), dwWritten);
-        for (auto it = firstLost; it != m_lineEnds.end(); ++it)
-            LogFile::ReportWriteError(m_pfnVideo);
-        LogFile::CloseFile(m_rFile);
-    } else {
-        // Another process appending to the same file counts too, as it does line by line.
-        const long long llEnd = LogFile::EndOf(m_rFile);
-        if (llEnd >= 0)
-            m_llFileSize = llEnd;
-    }
-    m_buffer.clear();
-    m_lineEnds.clear();
+    if (m_rFile != LogFile::NO_FILE && Append(m_pBuffer->bytes.data(), m_pBuffer->bytes.size(),
+                                              m_pBuffer->lineEnds.data(), m_pBuffer->lineEnds.size()))
+        ReadEnd();
+    m_pBuffer->bytes.clear();
+    m_pBuffer->lineEnds.clear();
+}
+
+// Another process appending to the same file counts too, as it does line by line.
+void LogFileBatch::ReadEnd()
+{
+    const long long llEnd = LogFile::EndOf(m_rFile);
+    if (llEnd >= 0)
+        m_llEnd = llEnd;
 }
 
 void LogFileBatch::Close()
 {
     if (m_rFile == LogFile::NO_FILE)
         return;
-    const long long llEnd = LogFile::EndOf(m_rFile);
+    const bool bDelete = m_rules.sizeRule == SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT &&
+                         LogFile::MustBeDeleted(m_rules.sizeRule, m_llEnd);
     LogFile::CloseFile(m_rFile);
-    if (LogFile::IsPastSizeLimit(llEnd))
-        remove(m_strPath);
+    m_llEnd = -1;
+    if (bDelete)
+        LogFile::Delete(m_strPath);
+}
+
+void LogFileBatch::BeginAgain()
+{
+    // The lines before this one belong to the old file. A flush that failed closed it; as
+    // line by line, the file is then opened again and its size looked at anew.
+    Flush();
+    if (m_rFile == LogFile::NO_FILE && !Open())
+        return;
+    if (!LogFile::MustBeDeleted(m_rules.sizeRule, m_llEnd))
+        return;
+    LogFile::CloseFile(m_rFile);
+    LogFile::Delete(m_strPath);
+    Open();
 }

@@ -1,16 +1,19 @@
 #pragma once
-// Appends many finished lines to one log file with one open and one close, leaving the
-// file as AppendToFile would leave it after appending them one by one: the line that
-// takes the file past MAX_LOG_FILE_SIZE is written and the file deleted after it, and the
-// next line begins a new file. A byte dump writes about 80,000 lines per MiB of data, and
-// opening and closing the file for each of them made logging cost a second per MiB.
+// Appends lines to one log file with one open and one close, leaving the file as
+// LogFile::AppendToFile would leave it after appending them one by one: the size rule acts
+// at the line where it would act line by line, and a line that does not reach the file
+// whole is taken back out of it and reported. A byte dump writes about 80,000 lines per MiB
+// of data, and opening and closing the file for each of them made logging cost a second
+// per MiB (several seconds per MiB under wine).
 //
-// Lines are gathered in a buffer and appended BLOCK_SIZE bytes at a time while the file
-// stays open, so that memory stays small whatever the size of the dump. The buffer is the
-// caller's and outlives the batch: memory fresh from the system for every dump cost more
-// in page faults than the formatting. A failure is reported as AppendToFile reports it,
-// once for every line it loses. Not thread-safe: the caller keeps other writers of the
+// With a Buffer, lines are gathered in it and appended BLOCK_SIZE bytes at a time while the
+// file stays open, so that memory stays small whatever the size of the dump. The buffer is
+// the caller's and outlives the batch: memory fresh from the system for every dump cost
+// more in page faults than the formatting. Without one, each line is appended as it comes
+// (a single line costs no copy). Not thread-safe: the caller keeps other writers of the
 // file and of the buffer out from the first Add to Finish.
+
+#include "LogFile.h"
 
 #include <cstddef>
 #include <vector>
@@ -27,30 +30,38 @@ public:
         std::vector<size_t> lineEnds;  // where each line ends in bytes
     };
 
-    // rFile is the logger's handle of the file: open only while the batch runs.
-    LogFileBatch(int& rFile, const char* strPath, const char* strOpenError, void (*pfnVideo)(const char*),
-                 Buffer& rBuffer);
+    // rFile is the logger's handle of the file: open only while the batch runs. pBuffer may
+    // be nullptr (see above).
+    LogFileBatch(LogFile::Handle& rFile, const char* strPath, const LogFile::Rules& rules, Buffer* pBuffer);
     ~LogFileBatch() { Finish(); }
     LogFileBatch(const LogFileBatch&) = delete;
     LogFileBatch& operator=(const LogFileBatch&) = delete;
 
-    // One finished line, "\r\n" included.
+    // One finished line, its line ending included.
     void Add(const char* pLine, size_t dwLength);
     // Appends what is left and closes the file.
     void Finish();
 
 private:
     bool Open();
+    // Appends the bytes, which end with the line ends given. On a short write the lines that
+    // did not reach the file whole are cut back out of it and reported, and the file is
+    // closed; false then.
+    bool Append(const char* pBytes, size_t dwLength, const size_t* pLineEnds, size_t dwLines);
     // Appends the buffered lines; the file stays open unless the write fails.
     void Flush();
-    // Closes the file and deletes it when it has grown past the limit.
+    // Closes the file, and deletes it when the rule says so after its last line.
     void Close();
+    // Deletes the file and opens a new one (the limit reached before a line).
+    void BeginAgain();
+    void ReadEnd();
 
-    int& m_rFile;
+    LogFile::Handle& m_rFile;
     const char* m_strPath;
-    const char* m_strOpenError;
-    void (*m_pfnVideo)(const char*);
-    std::vector<char>& m_buffer;
-    std::vector<size_t>& m_lineEnds;
-    long long m_llFileSize = 0;  // the file's size once the buffered lines are in it
+    const LogFile::Rules& m_rules;
+    Buffer* m_pBuffer;
+    // The file's size once the buffered lines are in it; -1 while unknown. After an open
+    // under DELETE_AFTER_THE_LINE_PAST_LIMIT it is learned from the first line's write, so
+    // that a single line costs no more than open, write, end and close.
+    long long m_llEnd = -1;
 };

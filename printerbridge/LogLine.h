@@ -1,7 +1,8 @@
 #pragma once
-// The log line format that both libraries' loggers share (the files themselves are
-// LogFile.h's, which only the Linux loggers use). Lines are built in the caller's fixed buffer; a text too long for it is
-// cut, and the line ending always survives the cut. Texts in a line often come from
+// The log line format that both libraries' Linux loggers share; the Windows logger takes its
+// way of showing outside text (AppendVisible). The files themselves are LogFile.h's. Lines
+// are built in the caller's fixed buffer; a text too long for it is cut, and the line ending
+// always survives the cut. Texts in a line often come from
 // outside (device names, serial numbers, sysfs texts, addresses): their control characters
 // are written visibly, so that they can neither start a line of their own nor drive the
 // terminal that shows the log.
@@ -10,7 +11,7 @@
 
 namespace LogLine
 {
-// Files that grow past this many bytes are deleted after the line that took them there.
+// The size limit of the log files (LogFile::SizeRule says where it falls).
 constexpr long MAX_LOG_FILE_SIZE = 5242880;
 
 // The log types the callers choose from: off, standard output, file.

@@ -7,7 +7,9 @@
 #   bash tools/run-benchmarks.sh --smoke        # every benchmark once, nothing measured (CI)
 #
 # The TCP benchmarks send to a sink of their own on 127.0.0.1; the network discovery runs
-# only inside a private network namespace (needs root), with emulated printers.
+# only inside a private network namespace (needs root), with emulated printers. The Windows
+# DLL's rows run under wine64 in the wine tests' private network (needs root too), beside a
+# sink of their own.
 source "$(dirname "$0")/lib/say-what-failed.sh"
 cd "$(dirname "$0")/.."
 
@@ -38,6 +40,18 @@ cmake -S . -B "$build" -G Ninja "${configure[@]}" >"$build.configure.log" 2>&1 \
 cmake --build "$build" -j "$(nproc)" --target benchmarks portscout_network_rig >"$build.build.log" 2>&1 \
   || { cat "$build.build.log"; exit 1; }
 
+# The Windows DLL's benchmark is built in the Windows test tree (tools/run-windows-tests.sh),
+# with Google Benchmark for mingw from tools/setup-windows.sh.
+bash tools/setup-windows.sh
+windows_build=$PWD/build/windows-x86_64
+if [ ! -f "$windows_build/CMakeCache.txt" ]; then
+  cmake -S . -B "$windows_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
+    -DPB_BUILD_TESTS=ON >"$windows_build.configure.log" 2>&1 || { cat "$windows_build.configure.log"; exit 1; }
+fi
+cmake --build "$windows_build" -j "$(nproc)" --target bench_windows_log >"$windows_build.build.log" 2>&1 \
+  || { cat "$windows_build.build.log"; exit 1; }
+wine64=$(sed -n 's/^PB_WINE64:FILEPATH=//p' "$windows_build/CMakeCache.txt")
+
 bin=$build/bench
 results=$build/bench-results
 rm -rf "$results"
@@ -54,9 +68,12 @@ sink_port=$(cat "$results/sink-port")
 
 gb_flags=()
 jni_flags=()
+# A write under wine takes a tenth of a second and more: each row runs for 2 s.
+windows_flags=(--benchmark_min_time=2)
 if [ "$smoke" = 1 ]; then
   gb_flags=(--benchmark_min_time=0.001)
   jni_flags=(--smoke)
+  windows_flags=("${gb_flags[@]}")
 fi
 # A heap touched in advance, as in a service that has run for a while: otherwise the first
 # pass through fresh heap pages is timed as the natives' cost.
@@ -94,6 +111,20 @@ for round in $(seq "$rounds"); do
     echo "   network discovery skipped: $(grep SKIPPED "$results/round$round-discovery.log")" >&2
   elif [ "$status" != 0 ]; then
     cat "$results/round$round-discovery.log"
+    exit 1
+  fi
+  # The Windows DLL writes to a sink of its own on the Linux side of the wine launcher's
+  # private network; without root the TCP port cannot connect there and the program exits 77.
+  echo "   Windows DLL (wine)" >&2
+  status=0
+  bash tests/support/windows/run-under-wine.sh --linux-printers "$bin/bench_tcp_sink" "$wine64" \
+    "$windows_build/bench/bench_windows_log.exe" "${windows_flags[@]}" \
+    --benchmark_out_format=json --benchmark_out="Z:$results/round$round-windows.json" \
+    >"$results/round$round-windows.log" 2>&1 || status=$?
+  if [ "$status" = 77 ]; then
+    echo "   Windows DLL skipped: $(grep SKIPPED "$results/round$round-windows.log")" >&2
+  elif [ "$status" != 0 ]; then
+    cat "$results/round$round-windows.log"
     exit 1
   fi
 done

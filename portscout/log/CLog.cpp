@@ -10,13 +10,19 @@
 uint32_t CCLog::m_dwLogType = 0;
 bool CCLog::m_bLogDataToo = false;
 char CCLog::m_strLogFullPath[CCLog::PATH_SIZE] = "";
-int CCLog::m_TextFile = LogFile::NO_FILE;
+LogFile::Handle CCLog::m_TextFile = LogFile::NO_FILE;
 
 namespace
 {
 std::mutex g_logLock;
 
 constexpr const char* LOG_FILE_NAME = "RE_DEZUDuzIzeve.log";
+
+// The file is deleted after the line that took it past the limit; a line that cannot reach
+// it says so on the console.
+const LogFile::Rules kLogFile{LogFile::SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT,
+                              "Error while writing to file: m_TextFile null and can't open file",
+                              LogFile::WriteToConsole};
 }  // namespace
 
 void CCLog::SetLogEnable(uint32_t dwtype, bool bLogDataToo, const char* strLogPath)
@@ -62,6 +68,5 @@ void CCLog::WriteLogLocked(const char* strMainClassName, const char* strLine)
         return;
     char strLogLine[BUFFER_SIZE];
     LogLine::FormatLine(strLogLine, sizeof strLogLine, LogLine::Now(), strMainClassName, strLine);
-    LogFile::WriteLine(m_dwLogType, m_TextFile, m_strLogFullPath, strLogLine,
-                       "Error while writing to file: m_TextFile null and can't open file");
+    LogFile::WriteLine(m_dwLogType, m_TextFile, m_strLogFullPath, strLogLine, kLogFile);
 }

@@ -13,6 +13,8 @@
 // may run on any thread: one lock keeps every line whole and the shared file handle sound.
 // No failure reaches the caller.
 
+#include "printerbridge/LogFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,5 +36,5 @@ private:
     static uint32_t m_dwLogType;
     static bool m_bLogDataToo;
     static char m_strLogFullPath[PATH_SIZE];
-    static int m_TextFile;
+    static LogFile::Handle m_TextFile;
 };

@@ -1,22 +1,27 @@
 // The printer library's logger on Windows. Type 0 is off, 1 prints each line on standard
 // output, 2 appends it to "data.log" in the folder Java names; byte dumps go into the same
 // stream when the set-up asked for them. The folder is made ready at the first line written
-// to the file, not at set-up. Every line opens, appends to and closes the file; a file of
-// 5,242,880 bytes or more is deleted before the next line, which begins a new one.
+// to the file, not at set-up. Every line opens, appends to and closes the file, and so does
+// every byte dump as a whole (LogFileBatch); a file of 5,242,880 bytes or more is deleted
+// before the next line, which begins a new one, and a line that cannot be written whole is
+// taken back out of the file, without a word, as a line that cannot be written at all.
 //
-// One lock keeps lines whole and the file handling sound when natives log on several
-// threads at once. Texts and lines are built in 260-character buffers and cut to fit; a
-// folder too long for "\data.log" to follow it within 259 characters turns logging off
-// like a folder that cannot be made. No failure reaches the caller.
+// One lock keeps lines whole, a dump's lines together and the file handling sound when
+// natives log on several threads at once. Texts and lines are built in 260-character
+// buffers and cut to fit; a folder too long for "\data.log" to follow it within 259
+// characters turns logging off like a folder that cannot be made. No failure reaches the
+// caller.
 
 #include "CLog.h"
 
+#include "LogFile.h"
+#include "LogFileBatch.h"
 #include "LogLineFormat.h"
 #include "LogSetup.h"
 
-#include <shellapi.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -29,8 +34,10 @@ using LogLineFormat::BUFFER_SIZE;
 constexpr DWORD TYPE_OFF = 0;
 constexpr DWORD TYPE_CONSOLE = 1;
 constexpr DWORD TYPE_FILE = 2;
-constexpr LONGLONG MAX_LOG_FILE_SIZE = 5242880;
 const char LOG_FILE_NAME[] = "\\data.log";
+
+// The file is deleted before a line once it has reached the limit; failures are silent.
+const LogFile::Rules kLogFile{LogFile::SizeRule::DELETE_BEFORE_A_LINE_AT_LIMIT, nullptr, nullptr};
 
 // The logger's process-wide state, guarded by g_lock.
 struct LogState
@@ -44,6 +51,23 @@ struct LogState
 
 std::mutex g_lock;
 LogState g_log;
+// Where a dump's lines wait for the file; guarded by g_lock.
+LogFileBatch::Buffer g_dumpBuffer;
+
+// The state as seen outside the lock: whether lines go anywhere (type 1 or 2), and whether
+// byte dumps do too. A call that would write nothing returns before it takes the lock,
+// reads the clock or formats anything: the TCP transport logs three lines per 1000-byte
+// send. Lines are still written only after the state has been looked at again under the
+// lock.
+std::atomic<bool> g_bLinesGo{false};
+std::atomic<bool> g_bDumpsGo{false};
+
+void PublishState()
+{
+    const bool bLinesGo = g_log.m_dwLogType == TYPE_FILE || g_log.m_dwLogType == TYPE_CONSOLE;
+    g_bLinesGo.store(bLinesGo, std::memory_order_release);
+    g_bDumpsGo.store(bLinesGo && g_log.m_bLogHex, std::memory_order_release);
+}
 
 bool FolderExistsAMode2(const char* strFolder) { return GetFileAttributesA(strFolder) != INVALID_FILE_ATTRIBUTES; }
 
@@ -84,69 +108,73 @@ void PrepareLogFile()
     memcpy(g_log.m_strLogFullPath + len, LOG_FILE_NAME, sizeof LOG_FILE_NAME);
 }
 
-// Deleted through the shell, at once: no confirmation, no progress, no recycle bin.
-bool DeleteLogFile()
-{
-    char strFrom[BUFFER_SIZE + 1] = {};  // a list of one name, ended by two zeros
-    memcpy(strFrom, g_log.m_strLogFullPath, strlen(g_log.m_strLogFullPath));
-    SHFILEOPSTRUCTA operation{};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = strFrom;
-    operation.fFlags = FOF_NOCONFIRMATION | FOF_SILENT;
-    return SHFileOperationA(&operation) == 0 && !operation.fAnyOperationsAborted;
-}
-
-HANDLE OpenLogFile()
-{
-    return CreateFileA(g_log.m_strLogFullPath, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-void WriteToFile(const char* strLine)
+// True when the file can take a line: the first line after a set-up prepares it.
+bool FileReady()
 {
     if (g_log.m_bLogPrepare) {
         PrepareLogFile();
         g_log.m_bLogPrepare = false;
-        if (g_log.m_dwLogType != TYPE_FILE)
-            return;
+        PublishState();
     }
-    HANDLE hFile = OpenLogFile();
-    if (hFile == INVALID_HANDLE_VALUE)
-        return;
-    LARGE_INTEGER size{};
-    if (GetFileSizeEx(hFile, &size) && size.QuadPart >= MAX_LOG_FILE_SIZE) {
-        CloseHandle(hFile);
-        DeleteLogFile();
-        hFile = OpenLogFile();
-        if (hFile == INVALID_HANDLE_VALUE)
-            return;
-    }
-    char strRecord[BUFFER_SIZE + 2];
-    const size_t len = strlen(strLine);
-    memcpy(strRecord, strLine, len);
-    memcpy(strRecord + len, "\r\n", 2);
-    SetFilePointer(hFile, 0, nullptr, FILE_END);
-    DWORD dwWritten = 0;
-    WriteFile(hFile, strRecord, static_cast<DWORD>(len + 2), &dwWritten, nullptr);
-    CloseHandle(hFile);
+    return g_log.m_dwLogType == TYPE_FILE;
 }
 
-void SendLine(const char* strLine)
+// A line as the file takes it: the line, CR LF and a terminating zero. Returns its length.
+constexpr size_t RECORD_SIZE = BUFFER_SIZE + 2;
+size_t FileLine(char (&strRecord)[RECORD_SIZE], const char (&strLine)[BUFFER_SIZE])
+{
+    const size_t len = strnlen(strLine, BUFFER_SIZE - 1);
+    memcpy(strRecord, strLine, len);
+    memcpy(strRecord + len, "\r\n", 3);
+    return len + 2;
+}
+
+void PrintLine(const char* strLine)
+{
+    printf("%s\n", strLine);
+    fflush(stdout);
+}
+
+void SendLine(const char (&strLine)[BUFFER_SIZE])
 {
     if (g_log.m_dwLogType == TYPE_FILE) {
-        WriteToFile(strLine);
+        if (!FileReady())
+            return;
+        char strRecord[RECORD_SIZE];
+        FileLine(strRecord, strLine);
+        LogFile::Handle hFile = LogFile::NO_FILE;
+        LogFile::AppendToFile(hFile, g_log.m_strLogFullPath, strRecord, kLogFile);
     } else if (g_log.m_dwLogType == TYPE_CONSOLE) {
-        printf("%s\n", strLine);
-        fflush(stdout);
+        PrintLine(strLine);
     }
+}
+
+void TimeStampedLine(char (&strLine)[BUFFER_SIZE], const char* strFunction, const char* strText)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    LogLineFormat::TimeStampedLine(strLine, now, strFunction, strText);
 }
 
 void WriteTimeStampedLine(const char* strFunction, const char* strText)
 {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
     char strLine[BUFFER_SIZE];
-    LogLineFormat::TimeStampedLine(strLine, now, strFunction, strText);
+    TimeStampedLine(strLine, strFunction, strText);
     SendLine(strLine);
+}
+
+// The caption and the dump lines, handed to write one by one.
+template <typename Write>
+void DumpLines(const char* strFunction, const char* strCaption, const unsigned char* bBuffer, size_t dwCount,
+               Write&& write)
+{
+    char strLine[BUFFER_SIZE];
+    TimeStampedLine(strLine, strFunction, strCaption);
+    write(strLine);
+    for (size_t dwOffset = 0; dwOffset < dwCount; dwOffset += LogLineFormat::DUMP_BYTES_PER_LINE) {
+        LogLineFormat::DumpLine(strLine, dwOffset, bBuffer + dwOffset, dwCount - dwOffset);
+        write(strLine);
+    }
 }
 }  // namespace
 
@@ -172,16 +200,21 @@ void CCLog::SetLogEnable(unsigned long dwtype, bool bLogDataToo, const char* str
         g_log.m_bLogHex = false;
     }
     g_log.m_bLogPrepare = true;
+    PublishState();
 }
 
 void CCLog::WriteLog(const char* strMainClassName, const char* strLine)
 {
+    if (!g_bLinesGo.load(std::memory_order_acquire))
+        return;
     std::lock_guard<std::mutex> lock(g_lock);
     WriteTimeStampedLine(strMainClassName, strLine);
 }
 
 void CCLog::WriteLogP(const char* strMainClassName, const char* pstrFormat, ...)
 {
+    if (!g_bLinesGo.load(std::memory_order_acquire))
+        return;
     char strText[LogLineFormat::BUFFER_SIZE];
     va_list args;
     va_start(args, pstrFormat);
@@ -193,16 +226,25 @@ void CCLog::WriteLogP(const char* strMainClassName, const char* pstrFormat, ...)
 }
 
 // The Windows log has no separate stream for each direction: the direction is not shown.
+// The file takes the whole dump in one batch; the lock keeps other threads' lines out of it.
 void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, const unsigned char* bBuffer,
                          unsigned long dwBufferSize, unsigned char)
 {
+    if (!g_bDumpsGo.load(std::memory_order_acquire))
+        return;
     std::lock_guard<std::mutex> lock(g_lock);
     if (!g_log.m_bLogHex)
         return;
-    WriteTimeStampedLine(strMainClassName, strLine);
-    for (size_t dwOffset = 0; dwOffset < dwBufferSize; dwOffset += LogLineFormat::DUMP_BYTES_PER_LINE) {
-        char strDump[LogLineFormat::BUFFER_SIZE];
-        LogLineFormat::DumpLine(strDump, dwOffset, bBuffer + dwOffset, dwBufferSize - dwOffset);
-        SendLine(strDump);
+    if (g_log.m_dwLogType == TYPE_FILE) {
+        if (!FileReady())
+            return;
+        LogFile::Handle hFile = LogFile::NO_FILE;
+        LogFileBatch file(hFile, g_log.m_strLogFullPath, kLogFile, &g_dumpBuffer);
+        DumpLines(strMainClassName, strLine, bBuffer, dwBufferSize, [&file](const char(&strDumped)[BUFFER_SIZE]) {
+            char strRecord[RECORD_SIZE];
+            file.Add(strRecord, FileLine(strRecord, strDumped));
+        });
+    } else if (g_log.m_dwLogType == TYPE_CONSOLE) {
+        DumpLines(strMainClassName, strLine, bBuffer, dwBufferSize, PrintLine);
     }
 }

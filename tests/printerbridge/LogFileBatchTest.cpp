@@ -5,8 +5,10 @@
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -61,25 +63,26 @@ Outcome Take(const std::string& strPath)
     return outcome;
 }
 
-// What the lines leave behind when appended one by one, and when appended as one batch.
-struct BatchAgainstLines : testing::Test
+// What the lines leave behind when appended one by one, and when appended as one batch,
+// under each system's size rule.
+struct BatchAgainstLines : testing::TestWithParam<LogFile::SizeRule>
 {
     void SetUp() override { s_messages.clear(); }
 
     Outcome OneByOne(const std::vector<std::string>& lines)
     {
-        int iFile = LogFile::NO_FILE;
+        LogFile::Handle iFile = LogFile::NO_FILE;
         for (const std::string& line : lines)
-            LogFile::AppendToFile(iFile, m_strLinePath.c_str(), line.c_str(), "cannot open", Video);
+            LogFile::AppendToFile(iFile, m_strLinePath.c_str(), line.c_str(), m_rules);
         EXPECT_EQ(iFile, LogFile::NO_FILE);
         return Take(m_strLinePath);
     }
 
     Outcome Batched(const std::vector<std::string>& lines)
     {
-        int iFile = LogFile::NO_FILE;
+        LogFile::Handle iFile = LogFile::NO_FILE;
         {
-            LogFileBatch batch(iFile, m_strBatchPath.c_str(), "cannot open", Video, m_buffer);
+            LogFileBatch batch(iFile, m_strBatchPath.c_str(), m_rules, &m_buffer);
             for (const std::string& line : lines)
                 batch.Add(line.data(), line.size());
         }
@@ -88,13 +91,14 @@ struct BatchAgainstLines : testing::Test
         return Take(m_strBatchPath);
     }
 
+    const LogFile::Rules m_rules{GetParam(), "cannot open", Video};
     LogFileBatch::Buffer m_buffer;
     TempDir m_dir;
     const std::string m_strLinePath = m_dir / "by-line.log";
     const std::string m_strBatchPath = m_dir / "batched.log";
 };
 
-TEST_F(BatchAgainstLines, SameFileWhereverTheLimitFalls)
+TEST_P(BatchAgainstLines, SameFileWhereverTheLimitFalls)
 {
     constexpr long long kLimit = LogLine::MAX_LOG_FILE_SIZE;
     const std::vector<std::string> lines = Lines(2000, 1);
@@ -129,7 +133,7 @@ TEST_F(BatchAgainstLines, SameFileWhereverTheLimitFalls)
 }
 
 // So many lines that the file fills and starts again three times inside one batch.
-TEST_F(BatchAgainstLines, SameFileAcrossSeveralRestarts)
+TEST_P(BatchAgainstLines, SameFileAcrossSeveralRestarts)
 {
     std::vector<std::string> lines;
     const std::string strLine = std::string(1000, 'x') + "\r\n";
@@ -139,7 +143,7 @@ TEST_F(BatchAgainstLines, SameFileAcrossSeveralRestarts)
     EXPECT_TRUE(Batched(lines) == expected);
 }
 
-TEST_F(BatchAgainstLines, UnopenableFileReportsEveryLine)
+TEST_P(BatchAgainstLines, UnopenableFileReportsEveryLine)
 {
     fs::create_directory(m_strLinePath);
     fs::create_directory(m_strBatchPath);
@@ -149,7 +153,7 @@ TEST_F(BatchAgainstLines, UnopenableFileReportsEveryLine)
     EXPECT_TRUE(Batched(lines) == expected);
 }
 
-TEST_F(BatchAgainstLines, FailedWritesReportEveryLostLine)
+TEST_P(BatchAgainstLines, FailedWritesReportEveryLostLine)
 {
     ASSERT_EQ(symlink("/dev/full", m_strLinePath.c_str()), 0);
     ASSERT_EQ(symlink("/dev/full", m_strBatchPath.c_str()), 0);
@@ -159,4 +163,71 @@ TEST_F(BatchAgainstLines, FailedWritesReportEveryLostLine)
     EXPECT_EQ(expected.messages[0], "Error while writing to file: fwrite error (code = 0)");
     EXPECT_TRUE(Batched(lines) == expected);
 }
+
+// How many of the lines the content holds, whole and in order, with nothing between or
+// after them; -1 when it holds anything else (half a line).
+int WholeLinesIn(const std::string& strContent, const std::vector<std::string>& lines)
+{
+    size_t dwAt = 0;
+    int nKept = 0;
+    for (const std::string& line : lines) {
+        if (strContent.compare(dwAt, line.size(), line) == 0) {
+            dwAt += line.size();
+            ++nKept;
+        }
+    }
+    return dwAt == strContent.size() ? nKept : -1;
+}
+
+// Files may take only so many bytes (a full disk, played by the file size limit of the
+// process): a line that does not fit whole is taken back out of the file and reported, and
+// the next line, once there is room again, starts on a line of its own. Which of the lines
+// after the first that did not fit still find room differs between a batch and single
+// lines; that they are whole does not.
+TEST_P(BatchAgainstLines, LinesCutShortAreTakenBackOut)
+{
+    const std::vector<std::string> lines = Lines(600, 4);  // more than one block
+    size_t dwAll = 0;
+    for (const std::string& line : lines)
+        dwAll += line.size();
+    const std::string strNext = "next\r\n";
+    const auto withRoomFor = [](rlim_t dwRoom, auto&& write) {
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        const rlimit small{dwRoom, old.rlim_max};
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+        setrlimit(RLIMIT_FSIZE, &small);
+        write();
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, oldHandler);
+    };
+    for (const rlim_t dwRoom : {rlim_t{100}, rlim_t{70000}, rlim_t{dwAll - 1}}) {
+        for (const bool bBatched : {false, true}) {
+            const std::string strCase =
+                std::string(bBatched ? "batched" : "line by line") + ", room for " + std::to_string(dwRoom) + " bytes";
+            const auto write = [&](const std::vector<std::string>& those) {
+                return bBatched ? Batched(those) : OneByOne(those);
+            };
+            Outcome full;
+            withRoomFor(dwRoom, [&] { full = write(lines); });
+            const int nKept = WholeLinesIn(full.strContent, lines);
+            ASSERT_GE(nKept, 0) << strCase << ": half a line is left";
+            EXPECT_LT(nKept, static_cast<int>(lines.size())) << strCase;
+            EXPECT_EQ(full.messages.size(), lines.size() - static_cast<size_t>(nKept)) << strCase;
+
+            const Outcome next = write({strNext});
+            EXPECT_EQ(next.strContent, full.strContent + strNext) << strCase;
+            fs::remove(bBatched ? m_strBatchPath : m_strLinePath);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SizeRules, BatchAgainstLines,
+                         testing::Values(LogFile::SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT,
+                                         LogFile::SizeRule::DELETE_BEFORE_A_LINE_AT_LIMIT),
+                         [](const testing::TestParamInfo<LogFile::SizeRule>& info) {
+                             return info.param == LogFile::SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT
+                                        ? "DeleteAfterTheLinePastTheLimit"
+                                        : "DeleteBeforeALineAtTheLimit";
+                         });
 }  // namespace

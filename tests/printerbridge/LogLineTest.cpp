@@ -111,7 +111,8 @@ protected:
     void SetUp() override { s_messages.clear(); }
     void Append(const std::string& strLine)
     {
-        LogFile::AppendToFile(m_iFile, m_strPath.c_str(), strLine.c_str(), "cannot open", Video);
+        const LogFile::Rules rules{LogFile::SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT, "cannot open", Video};
+        LogFile::AppendToFile(m_iFile, m_strPath.c_str(), strLine.c_str(), rules);
     }
     void PresetSize(uintmax_t size)
     {
@@ -124,7 +125,7 @@ protected:
     static std::vector<std::string> s_messages;
     TempDir m_dir;
     std::string m_strPath = m_dir / "log.txt";
-    int m_iFile = LogFile::NO_FILE;
+    LogFile::Handle m_iFile = LogFile::NO_FILE;
 };
 std::vector<std::string> AppendToFileTest::s_messages;
 

@@ -27,8 +27,14 @@ using testing::internal::GetCapturedStdout;
 
 const std::string kStamp = "[2000/01/01 00:00:00.000]";
 const char kCaption[] = "Buffer to Write:";
-const char kTextOpenError[] = "Error while writing to file: m_TextFile null and can't open file";
-const char kHexOpenError[] = "Error while writing to file: m_TextFileHex null and can't open file";
+// Each file is deleted after the line that took it past the limit, and a line that cannot
+// reach it says so on the console.
+LogFile::Rules LinuxRules(const char* strOpenError)
+{
+    return {LogFile::SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT, strOpenError, LogFile::WriteToConsole};
+}
+const LogFile::Rules kTextLog = LinuxRules("Error while writing to file: m_TextFile null and can't open file");
+const LogFile::Rules kHexLog = LinuxRules("Error while writing to file: m_TextFileHex null and can't open file");
 
 std::string HexCell(unsigned char b)
 {
@@ -49,15 +55,15 @@ std::string DumpOffset(int iOffset)
 void PerLineDump(unsigned long dwType, const std::string& strFolder, const std::vector<unsigned char>& bytes,
                  unsigned char direction)
 {
-    int iText = LogFile::NO_FILE;
-    int iHex = LogFile::NO_FILE;
+    LogFile::Handle iText = LogFile::NO_FILE;
+    LogFile::Handle iHex = LogFile::NO_FILE;
     const std::string strText = strFolder + "/data.log";
     const std::string strHex = strFolder + "/hexdata.log";
     const auto text = [&](const std::string& strLine) {
-        LogFile::WriteLine(dwType, iText, strText.c_str(), strLine.c_str(), kTextOpenError);
+        LogFile::WriteLine(dwType, iText, strText.c_str(), strLine.c_str(), kTextLog);
     };
     const auto hex = [&](const std::string& strLine) {
-        LogFile::AppendToFile(iHex, strHex.c_str(), strLine.c_str(), kHexOpenError, LogFile::WriteToConsole);
+        LogFile::AppendToFile(iHex, strHex.c_str(), strLine.c_str(), kHexLog);
     };
     const int iCount = static_cast<int>(bytes.size());
     if (dwType == LogLine::TYPE_FILE && (direction == 1 || direction == 2)) {

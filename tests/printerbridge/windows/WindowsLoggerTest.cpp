@@ -221,3 +221,27 @@ TEST_F(WindowsLogger, AFileOfTheLimitIsDeletedBeforeTheNextLine)
         }
     }
 }
+
+// A dump's lines go to the file in one batch; the file still starts again at the line that
+// finds it at the limit, as when each line looked at the size itself.
+TEST_F(WindowsLogger, ADumpBeginsANewFileAtTheLineThatFindsTheLimit)
+{
+    // The caption, then 125 dump lines of 16 bytes: ten tabs, "0000:", 16 cells, three
+    // blanks and 16 characters, CR LF. The file reaches the limit exactly with the 10th
+    // dump line, so the 11th begins the new file (the Linux rule would keep the 11th and
+    // begin with the 12th).
+    constexpr size_t kCaption = 26 + 4 + 16 + 2;
+    constexpr size_t kDumpLine = 10 + 5 + 48 + 3 + 16 + 2;
+    WriteFileOfSize(LogFile(), MAX_LOG_FILE_SIZE - kCaption - 10 * kDumpLine);
+    CCLog::SetLogEnable(2, true, Folder().c_str());
+    std::vector<unsigned char> bytes(125 * 16, 'a');
+    CCLog::WriteLogData("Fn", "Buffer to Write:", bytes.data(), bytes.size(), 1);
+
+    const std::vector<std::string> lines = FileLines(LogFile());
+    ASSERT_EQ(lines.size(), 125u - 10u);
+    std::string strExpected = std::string(10, '\t') + "00A0:";
+    for (int i = 0; i < 16; ++i)
+        strExpected += " 61";
+    EXPECT_EQ(lines.front(), strExpected + "   " + std::string(16, 'A'));
+    EXPECT_EQ(ReadFile(LogFile()).size(), lines.size() * kDumpLine);
+}
