@@ -26,7 +26,10 @@ endif()
 # them. The natives include these headers, so that one whose C signature drifts from its
 # Java declaration does not compile.
 find_program(PB_JAVAC javac HINTS "${PB_JDK_HOME}/bin" "$ENV{JAVA_HOME}/bin" REQUIRED)
-set(PB_JAVA_DECLARATIONS ${PROJECT_SOURCE_DIR}/tests/java/src)
+set(PB_JAVA_DECLARATIONS ${PROJECT_SOURCE_DIR}/java-api)
+# All of them, for the Java programs that call the natives: the JVM tests, the demo, the
+# benchmarks.
+file(GLOB_RECURSE PB_JAVA_DECLARATION_SOURCES CONFIGURE_DEPENDS ${PB_JAVA_DECLARATIONS}/*.java)
 set(PB_JNI_HEADER_DIR ${PROJECT_BINARY_DIR}/jni_headers)
 set(_pb_native_classes
   ${PB_JAVA_DECLARATIONS}/com/kv/services/nat/nativef.java

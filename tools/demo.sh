@@ -22,7 +22,7 @@ if [ "${1:-}" = "--discover" ]; then
   classes=build/demo-discovery-classes
   rm -rf "$classes"
   javac -d "$classes" tools/demo/DiscoveryDemo.java tests/java/src/com/kv/test/PrivateNetwork.java \
-    tests/java/src/com/kv/config/{nat,RetData,ETHDevice,USBDevice,VirtualCOMDevice,COMPort}.java
+    java-api/com/kv/config/{nat,RetData,ETHDevice,USBDevice,VirtualCOMDevice,COMPort}.java
   exec build/main/tests/portscout/portscout_network_rig printers -- \
     java -Dportscout.library="$PWD/build/main/portscout/libportscoutlinux64.so" \
     -cp "$PWD/$classes" DiscoveryDemo "$@"
@@ -32,7 +32,7 @@ cmake --build build/main --target printerbridge >/dev/null
 classes=build/demo-classes
 rm -rf "$classes"
 javac -d "$classes" tools/demo/PrinterDemo.java tools/demo/TextOnReceipt.java \
-  tests/java/src/com/kv/services/nat/nativef.java \
+  java-api/com/kv/services/nat/nativef.java \
   tests/java/src/com/kv/test/PrinterEmulator.java
 exec java -Dprinterbridge.library="$PWD/build/main/printerbridge/libprinterbridge64.so" \
   -cp "$classes" PrinterDemo "$@"

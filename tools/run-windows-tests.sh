@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 bash tools/setup-windows.sh
 
 jobs=$(nproc)
-java_class=tests/java/src/com/kv/services/nat/nativef.java
+java_class=java-api/com/kv/services/nat/nativef.java
 jni_prefix=Java_com_kv_services_nat_nativef_
 
 # A crashed run leaves its wine prefix behind. Only those older than half an hour go: a run

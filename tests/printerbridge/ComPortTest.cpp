@@ -37,13 +37,7 @@ protected:
     void SetUp() override { CCLog::SetLogEnable(2, true, m_dir.path().c_str()); }
     void TearDown() override { CCLog::SetLogEnable(0, false, ""); }
 
-    // Lines after the set-up line, without their stamps.
-    std::vector<std::string> LogLines() const
-    {
-        std::vector<std::string> lines = WithoutStamps(SplitCrLf(ReadFile(m_dir / "data.log")));
-        lines.erase(lines.begin());
-        return lines;
-    }
+    std::vector<std::string> LogLines() const { return LogLinesAfterSetUp(ReadFile(m_dir / "data.log")); }
 
     TempDir m_dir;
     BarePort m_port;

@@ -33,3 +33,16 @@ inline std::vector<std::string> WithoutStamps(const std::vector<std::string>& li
         out.push_back(WithoutStamp(line));
     return out;
 }
+
+// The time-stamped lines of a log that the logger's set-up line opens, as "[function]text":
+// the set-up line left out, and the byte dumps' lines (which start with a tab) too.
+inline std::vector<std::string> LogLinesAfterSetUp(const std::string& strLogText)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : SplitCrLf(strLogText))
+        if (line.rfind("\t", 0) != 0)
+            out.push_back(WithoutStamp(line));
+    if (!out.empty())
+        out.erase(out.begin());
+    return out;
+}

@@ -41,13 +41,7 @@ protected:
         return OpenPort(m_jni.env(), kNative, std::make_unique<ScriptedPort>(pRecord, bInitOk, bOpenOk), steps);
     }
 
-    // Log lines after the set-up line, without time stamps.
-    std::vector<std::string> LogLines() const
-    {
-        std::vector<std::string> lines = WithoutStamps(SplitCrLf(ReadFile(m_dir / "data.log")));
-        lines.erase(lines.begin());
-        return lines;
-    }
+    std::vector<std::string> LogLines() const { return LogLinesAfterSetUp(ReadFile(m_dir / "data.log")); }
 
     TempDir m_dir;
     FakeJni m_jni;

@@ -34,16 +34,7 @@ protected:
         EXPECT_EQ(m_jni.OutstandingArrayElements(), 0);
     }
 
-    // Time-stamped lines after the set-up line (dump lines dropped).
-    std::vector<std::string> LogLines() const
-    {
-        std::vector<std::string> lines;
-        for (const std::string& line : SplitCrLf(ReadFile(m_dir / "data.log")))
-            if (line.rfind("\t", 0) != 0)
-                lines.push_back(WithoutStamp(line));
-        lines.erase(lines.begin());
-        return lines;
-    }
+    std::vector<std::string> LogLines() const { return LogLinesAfterSetUp(ReadFile(m_dir / "data.log")); }
 
     TempDir m_dir;
     FakeJni m_jni;

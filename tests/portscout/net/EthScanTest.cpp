@@ -336,6 +336,30 @@ TEST_F(EthSearch, PortTakenFindsNothingAndSendsNothing)
     close(holder);
 }
 
+// Takes what arrives on the non-blocking descriptor fd until n items have come (or 2 s
+// have passed), then 20 ms more, so that an item beyond the n expected is seen too.
+// receiveOne takes one arrival, false when nothing is waiting; count says how many items
+// were kept.
+template <typename ReceiveOne, typename Count>
+void ReceiveWithGrace(int fd, size_t n, ReceiveOne receiveOne, Count count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    bool bGrace = false;
+    for (;;) {
+        if (receiveOne())
+            continue;
+        if (bGrace)
+            return;
+        if (count() >= n || std::chrono::steady_clock::now() >= deadline) {
+            bGrace = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } else {
+            pollfd entry{fd, POLLIN, 0};
+            poll(&entry, 1, 10);
+        }
+    }
+}
+
 // A tun interface of this test: what the search routes into it, the test reads.
 class Tun
 {
@@ -366,34 +390,27 @@ public:
     {
         std::vector<std::string> out;
         unsigned char packet[2048];
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        bool bGrace = false;
-        for (;;) {
-            const ssize_t received = read(m_fd, packet, sizeof packet);
-            if (received <= 0) {
-                if (bGrace)
-                    return out;
-                if (out.size() >= n || std::chrono::steady_clock::now() >= deadline) {
-                    bGrace = true;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                } else {
-                    pollfd entry{m_fd, POLLIN, 0};
-                    poll(&entry, 1, 10);
-                }
-                continue;
-            }
-            const size_t length = static_cast<size_t>(received);
-            const size_t ihl = (packet[0] & 0x0F) * 4u;
-            if ((packet[0] >> 4) != 4 || packet[9] != IPPROTO_UDP || length < ihl + 8)
-                continue;
-            const unsigned port = packet[ihl + 2] << 8 | packet[ihl + 3];
-            if (port != 15000)
-                continue;
-            char strAddress[INET_ADDRSTRLEN] = "";
-            inet_ntop(AF_INET, packet + 16, strAddress, sizeof strAddress);
-            out.push_back(std::string(strAddress) + ":" + std::to_string(port) + " " +
-                          std::string(reinterpret_cast<char*>(packet) + ihl + 8, length - ihl - 8));
-        }
+        ReceiveWithGrace(
+            m_fd, n,
+            [&] {
+                const ssize_t received = read(m_fd, packet, sizeof packet);
+                if (received <= 0)
+                    return false;
+                const size_t length = static_cast<size_t>(received);
+                const size_t ihl = (packet[0] & 0x0F) * 4u;
+                if ((packet[0] >> 4) != 4 || packet[9] != IPPROTO_UDP || length < ihl + 8)
+                    return true;
+                const unsigned port = packet[ihl + 2] << 8 | packet[ihl + 3];
+                if (port != 15000)
+                    return true;
+                char strAddress[INET_ADDRSTRLEN] = "";
+                inet_ntop(AF_INET, packet + 16, strAddress, sizeof strAddress);
+                out.push_back(std::string(strAddress) + ":" + std::to_string(port) + " " +
+                              std::string(reinterpret_cast<char*>(packet) + ihl + 8, length - ihl - 8));
+                return true;
+            },
+            [&] { return out.size(); });
+        return out;
     }
 
 private:
@@ -425,36 +442,30 @@ public:
         std::multiset<std::string> out;
         char bBuffer[64];
         alignas(cmsghdr) char control[128];
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        bool bGrace = false;
-        for (;;) {
-            iovec data{bBuffer, sizeof bBuffer};
-            msghdr message{};
-            message.msg_iov = &data;
-            message.msg_iovlen = 1;
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            if (recvmsg(m_fd, &message, 0) < 0) {
-                if (bGrace)
-                    return out;
-                if (out.size() >= n || std::chrono::steady_clock::now() >= deadline) {
-                    bGrace = true;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                } else {
-                    pollfd entry{m_fd, POLLIN, 0};
-                    poll(&entry, 1, 10);
-                }
-                continue;
-            }
-            for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header))
-                if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
-                    in_pktinfo info;
-                    memcpy(&info, CMSG_DATA(header), sizeof info);
-                    char strAddress[INET_ADDRSTRLEN] = "";
-                    inet_ntop(AF_INET, &info.ipi_addr, strAddress, sizeof strAddress);
-                    out.insert(strAddress);
-                }
-        }
+        ReceiveWithGrace(
+            m_fd, n,
+            [&] {
+                iovec data{bBuffer, sizeof bBuffer};
+                msghdr message{};
+                message.msg_iov = &data;
+                message.msg_iovlen = 1;
+                message.msg_control = control;
+                message.msg_controllen = sizeof control;
+                if (recvmsg(m_fd, &message, 0) < 0)
+                    return false;
+                for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+                     header = CMSG_NXTHDR(&message, header))
+                    if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
+                        in_pktinfo info;
+                        memcpy(&info, CMSG_DATA(header), sizeof info);
+                        char strAddress[INET_ADDRSTRLEN] = "";
+                        inet_ntop(AF_INET, &info.ipi_addr, strAddress, sizeof strAddress);
+                        out.insert(strAddress);
+                    }
+                return true;
+            },
+            [&] { return out.size(); });
+        return out;
     }
 
 private:

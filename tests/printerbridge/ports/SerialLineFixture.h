@@ -27,14 +27,7 @@ protected:
     }
     ~SerialLineFixture() override { CCLog::SetLogEnable(0, false, ""); }
 
-    // Log lines after the logger's set-up line, as "[function]text".
-    std::vector<std::string> LogLines() const
-    {
-        std::vector<std::string> lines = WithoutStamps(SplitCrLf(ReadFile(m_logDir / "data.log")));
-        if (!lines.empty())
-            lines.erase(lines.begin());
-        return lines;
-    }
+    std::vector<std::string> LogLines() const { return LogLinesAfterSetUp(ReadFile(m_logDir / "data.log")); }
 
     size_t CountLogLines(const std::string& strLine) const
     {

@@ -19,14 +19,7 @@ protected:
     void SetUp() override { CCLog::SetLogEnable(2, true, m_logDir.path().c_str()); }
     void TearDown() override { CCLog::SetLogEnable(0, false, ""); }
 
-    // "[function]text" lines of data.log, the set-up line left out.
-    std::vector<std::string> LogLines() const
-    {
-        std::vector<std::string> lines = WithoutStamps(SplitCrLf(ReadFile(m_logDir / "data.log")));
-        if (!lines.empty())
-            lines.erase(lines.begin());
-        return lines;
-    }
+    std::vector<std::string> LogLines() const { return LogLinesAfterSetUp(ReadFile(m_logDir / "data.log")); }
 
     bool Logged(const std::string& strLine) const
     {
