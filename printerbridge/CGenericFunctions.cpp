@@ -1,5 +1,5 @@
-// The system-free helpers; GetTickCount and DoReadlink ask the system (Linux:
-// ports/GenericFunctionsLinux.cpp).
+// The system-free helpers; GetTickCount and DoReadlink ask the system
+// (GenericFunctionsSystem.cpp beside this file on Linux, in windows/ on Windows).
 #include "CGenericFunctions.h"
 
 namespace

@@ -1,3 +1,4 @@
+// The printer library's logger on Linux (Windows: windows/CLog.cpp).
 #include "CLog.h"
 
 #include "DumpLine.h"

@@ -8,7 +8,7 @@
 //
 // The systems differ in where the size limit falls and in what a failure reports; each
 // logger says which with its Rules. The file itself is the system's business: the
-// functions under "Each system defines" below (Linux: ports/LogFileSystem.cpp, Windows:
+// functions under "Each system defines" below (Linux: LogFileSystem.cpp, Windows:
 // windows/LogFileSystem.cpp).
 
 #include <cstddef>

@@ -32,7 +32,7 @@ struct LogTime
 };
 
 // The local time now. Reading the clock is the system's business: each system's code
-// defines it (Linux: ports/LogClock.cpp).
+// defines it (Linux: LogClock.cpp).
 LogTime Now();
 
 // "[Y/MM/DD hh:mm:ss.mmm]"; returns its length.

@@ -1,6 +1,6 @@
 // The port natives every transport shares: discard a port's pending output or input, set
 // its time-outs. The open natives live beside this file, one per transport, and the close
-// native, whose log differs between the systems, in CloseNative.cpp.
+// native, whose log differs between the systems, in CloseDeviceNative.cpp.
 
 #include "CLog.h"
 #include "PortLookup.h"

@@ -1,4 +1,4 @@
-// The Linux transfer natives: WriteToDevice sends a Java byte array to an open port,
+// The Linux transfer natives (Windows: windows/TransferNatives.cpp): WriteToDevice sends a Java byte array to an open port,
 // ReadFromDevice collects the printer's answer. A failed transfer closes the device but
 // leaves the port in its slot until CloseDevice; the next transfer may open it again.
 

@@ -1,9 +1,9 @@
 #include "LogLine.h"
 #include "LogFile.h"
 
+#include "LogClock.h"
 #include "LogTestSupport.h"
 #include "TempDir.h"
-#include "ports/LogClock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

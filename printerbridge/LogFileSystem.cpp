@@ -1,4 +1,4 @@
-// The log files' operations on Linux: plain descriptors opened for appending, so that
+// The log files' operations on Linux (Windows: windows/LogFileSystem.cpp): plain descriptors opened for appending, so that
 // lines of other processes writing the same file land between ours, never over them.
 
 #include "LogFile.h"

@@ -1,4 +1,5 @@
-// What GenericFunctions asks of Windows.
+// What GenericFunctions asks of Windows (Linux: GenericFunctionsSystem.cpp beside
+// printerbridge/'s CMakeLists.txt).
 #include "CGenericFunctions.h"
 
 #include <windows.h>

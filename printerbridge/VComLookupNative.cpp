@@ -1,5 +1,6 @@
-// The native that finds the tty of a USB printer presenting itself as a virtual COM port.
-// On Linux sysfs answers it (CComPortUsb::FindDevFromVComSN).
+// The virtual-COM lookup native on Linux (Windows: windows/VComLookupNative.cpp): finds the
+// tty of a USB printer presenting itself as a virtual COM port, as sysfs tells it
+// (CComPortUsb::FindDevFromVComSN).
 
 #include "CLog.h"
 #include "JniSupport.h"

@@ -1,3 +1,4 @@
+// What GenericFunctions asks of Linux (Windows: windows/GenericFunctionsSystem.cpp).
 #include "CGenericFunctions.h"
 
 #include <sys/time.h>

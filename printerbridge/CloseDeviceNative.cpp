@@ -1,5 +1,5 @@
-// The native that closes a port and frees its identifier. Its two progress lines are in
-// lower case on Linux.
+// The close native on Linux (Windows: windows/CloseDeviceNative.cpp): frees the port's
+// identifier and closes the port. Its two progress lines are in lower case on Linux.
 
 #include "CLog.h"
 #include "PortLookup.h"
