@@ -5,12 +5,12 @@
 #include "LoopbackServer.h"
 #include "PrivateNetwork.h"
 #include "TempDir.h"
+#include "ports/TcpClosePause.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -24,24 +24,17 @@ long long MillisecondsSince(Clock::time_point start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// The close pause of the ports these tests make; CloseWaitsTwoSecondsAndTheNextTransfer-
-// ConnectsAgain and the JVM's WriteToDeviceTest prove the real one.
-constexpr long long kClosePauseMs = 50;
+// The close pause of the ports these tests make: this program's own, short one. The
+// shipped library's is proved where it is loaded itself (SharedLibraryTest, the JVM's
+// WriteToDeviceTest).
+const long long kClosePauseMs = TcpClosePause::Milliseconds();
 
 // The transport against a printer on 127.0.0.1, with the file log on.
 class ComPortEthTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        setenv(CComPortEth::CLOSE_WAIT_VARIABLE, std::to_string(kClosePauseMs).c_str(), 1);
-        CCLog::SetLogEnable(2, true, m_dir.path().c_str());
-    }
-    void TearDown() override
-    {
-        CCLog::SetLogEnable(0, false, "");
-        unsetenv(CComPortEth::CLOSE_WAIT_VARIABLE);
-    }
+    void SetUp() override { CCLog::SetLogEnable(2, true, m_dir.path().c_str()); }
+    void TearDown() override { CCLog::SetLogEnable(0, false, ""); }
 
     // Texts logged under one function name.
     std::vector<std::string> LogOf(const std::string& strFunction) const
