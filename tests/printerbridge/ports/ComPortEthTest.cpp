@@ -257,6 +257,43 @@ TEST_F(ComPortEthTest, InitTakesTcpPortsFrom1To65535Only)
     }
 }
 
+TEST_F(ComPortEthTest, CloseWaitsThePauseAndTheNextTransferConnectsAgain)
+{
+    CComPortEth port;
+    const int fd = Connect(port);
+    port.SetTimeoutRX(150);
+
+    const Clock::time_point start = Clock::now();
+    EXPECT_TRUE(port.Close());
+    EXPECT_GE(MillisecondsSince(start), kClosePauseMs);
+    EXPECT_EQ(LoopbackServer::ReadAll(fd, 1), "") << "the printer sees the connection end";
+    close(fd);
+
+    const unsigned char data[] = {0x1B, 0x40};
+    unsigned long dwErr = 0;
+    EXPECT_EQ(port.Write(data, sizeof data, &dwErr), 2u);
+    const int fd2 = m_printer.Accept();
+    ASSERT_GE(fd2, 0);
+    EXPECT_EQ(LoopbackServer::ReadAll(fd2, 2), "\x1B\x40");
+
+    // The new connection took the receive time-out in force when it was made.
+    unsigned char answer[4];
+    const Clock::time_point readStart = Clock::now();
+    EXPECT_EQ(port.Read(answer, sizeof answer, &dwErr), 0u);
+    EXPECT_EQ(dwErr, 1u);
+    EXPECT_LT(MillisecondsSince(readStart), 900);
+    close(fd2);
+}
+
+TEST_F(ComPortEthTest, CloseWithoutAConnectionWaitsTooAndCanBeRepeated)
+{
+    CComPortEth port;
+    const Clock::time_point start = Clock::now();
+    EXPECT_TRUE(port.Close());
+    EXPECT_TRUE(port.Close());
+    EXPECT_GE(MillisecondsSince(start), 2 * kClosePauseMs);
+}
+
 TEST_F(ComPortEthTest, RefusedConnectionFailsOpenAfterTheCloseWait)
 {
     CComPortEth port;
