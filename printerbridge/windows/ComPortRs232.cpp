@@ -39,8 +39,7 @@ CComPortRs232::CComPortRs232(const SerialPortSystem& system)
       m_iBaudrate(0),
       m_iFlowControl(0),
       m_bIsVirtualPort(0),
-      m_iComSettings(0),
-      m_bAborted(false)
+      m_iComSettings(0)
 {
 }
 
@@ -87,20 +86,18 @@ bool CComPortRs232::Close()
 unsigned long CComPortRs232::Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr)
 {
     ClearLastError();
-    if (m_bAborted)
-        return TransferAborted(dwErr);
+    if (TransferAborted(nullptr, dwErr))
+        return 0;
     RecomputeChunk();
     if (!HoldsDsr()) {
         *dwErr = 1;
         SetLastError("Device not available");
         return 0;
     }
-    const unsigned long dwMaxPass = static_cast<unsigned long>(m_lMaxPacketSize);
-    if (dwLength < dwMaxPass)
-        return WriteChunk(pBuffer, dwLength, dwErr);
     // A pass that fails ends the write with the count of the passes before it: those bytes
     // went out on the line.
-    return WriteInPasses::Write(*this, pBuffer, dwLength, dwMaxPass, dwErr);
+    return WriteInPasses::Write(*this, pBuffer, dwLength, static_cast<unsigned long>(m_lMaxPacketSize), dwErr,
+                                WriteInPasses::ShortBuffer::OneCall);
 }
 
 unsigned long CComPortRs232::WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr)
@@ -111,15 +108,12 @@ unsigned long CComPortRs232::WritePass(const unsigned char* pBytes, unsigned lon
 unsigned long CComPortRs232::Read(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
 {
     ClearLastError();
-    if (m_bAborted)
-        return TransferAborted(dwErr);
+    if (TransferAborted(nullptr, dwErr))
+        return 0;
     DWORD dwRead = 0;
     if (!ReadFile(m_hComm, pBuffer, static_cast<DWORD>(dwMaxCount), &dwRead, nullptr)) {
-        if (m_bAborted)
-            return TransferAborted(dwErr);
-        *dwErr = 1;
-        SetLastError("Read Error");
-        return 0;
+        TakeOsError();
+        return FailTransfer(nullptr, "Read Error", dwErr);
     }
     return dwRead;
 }
@@ -156,25 +150,15 @@ unsigned long CComPortRs232::GetTimeoutRX()
     return static_cast<unsigned long>(m_lTimeoutRX);
 }
 
-void CComPortRs232::AbortTransfers()
+void CComPortRs232::WakeTransfers()
 {
-    std::lock_guard<std::mutex> lock(m_handleLock);
-    m_bAborted = true;
     if (IsOpenHandle(m_hComm))
         CancelIoEx(m_hComm, nullptr);
 }
 
-unsigned long CComPortRs232::TransferAborted(unsigned long* dwErr)
-{
-    *dwErr = 1;
-    SetLastError("%s", TRANSFER_ABORTED);
-    return 0;
-}
-
 void CComPortRs232::SetHandle(HANDLE hComm)
 {
-    std::lock_guard<std::mutex> lock(m_handleLock);
-    m_hComm = hComm;
+    ChangeGuarded([&] { m_hComm = hComm; });
 }
 
 bool CComPortRs232::OpenPort()
@@ -185,6 +169,7 @@ bool CComPortRs232::OpenPort()
     const HANDLE hComm = CreateFileA(m_strDevicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_WRITE_THROUGH | FILE_FLAG_NO_BUFFERING, nullptr);
     if (!IsOpenHandle(hComm)) {
+        TakeOsError();
         DropInUseMark(m_hMutex, kFunction);
         return false;
     }
@@ -230,25 +215,26 @@ bool CComPortRs232::ApplyTimeouts()
     return SetCommTimeouts(m_hComm, &m_commTimeouts) != FALSE;
 }
 
-bool CComPortRs232::HoldsDsr() const
+bool CComPortRs232::HoldsDsr()
 {
     if (m_bIsVirtualPort != 0 || (m_iComSettings & SETTING_NO_DSR_TEST) != 0)
         return true;
     DWORD dwStatus = 0;
-    return m_system.ModemStatus(m_hComm, dwStatus) && (dwStatus & MS_DSR_ON) != 0;
+    if (!m_system.ModemStatus(m_hComm, dwStatus)) {
+        TakeOsError();
+        return false;
+    }
+    return (dwStatus & MS_DSR_ON) != 0;
 }
 
 unsigned long CComPortRs232::WriteChunk(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr)
 {
-    if (m_bAborted)
-        return TransferAborted(dwErr);
+    if (TransferAborted(nullptr, dwErr))
+        return 0;
     DWORD dwWritten = 0;
     if (!WriteFile(m_hComm, pBytes, static_cast<DWORD>(dwCount), &dwWritten, nullptr)) {
-        if (m_bAborted)
-            return TransferAborted(dwErr);
-        *dwErr = 1;
-        SetLastError("Write Error");
-        return 0;
+        TakeOsError();
+        return FailTransfer(nullptr, "Write Error", dwErr);
     }
     return dwWritten;
 }
