@@ -26,7 +26,7 @@ DWORD FirstByteWait(long lTimeoutRX)
 }
 }  // namespace
 
-CComPortRs232::CComPortRs232() : CComPortRs232(SerialPortSystem::Windows()) {}
+CComPortRs232::CComPortRs232() : CComPortRs232(SerialPortSystem::System()) {}
 
 CComPortRs232::CComPortRs232(const SerialPortSystem& system)
     : CComPort(PORT_TYPE_SERIAL),

@@ -14,10 +14,10 @@ const char* CComPort::TakeOsError(int iCode)
     // system error text keeps what fits. Inserts are not filled: a message that has some
     // keeps them as written rather than reading arguments that nobody passed.
     char* pMessage = nullptr;
-    DWORD dwLength = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(iCode), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&pMessage), 0,
-        nullptr);
+    DWORD dwLength =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(iCode), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                       reinterpret_cast<char*>(&pMessage), 0, nullptr);
     if (dwLength == 0 || pMessage == nullptr) {
         // A code the system has no words for is named, as the C library names one.
         char strUnknown[32];
@@ -25,8 +25,8 @@ const char* CComPort::TakeOsError(int iCode)
         return TakeSystemError(strUnknown);
     }
     // The system ends its messages with a line break, which would end a log line early.
-    while (dwLength > 0 && (pMessage[dwLength - 1] == '\r' || pMessage[dwLength - 1] == '\n' ||
-                            pMessage[dwLength - 1] == ' '))
+    while (dwLength > 0 &&
+           (pMessage[dwLength - 1] == '\r' || pMessage[dwLength - 1] == '\n' || pMessage[dwLength - 1] == ' '))
         pMessage[--dwLength] = '\0';
     TakeSystemError(pMessage);
     LocalFree(pMessage);

@@ -59,7 +59,7 @@ protected:
 }  // namespace
 
 // What the serial transport asks of the system, as this program's test scripts it.
-const SerialPortSystem& SerialPortSystem::Windows() { return *g_pSystem; }
+const SerialPortSystem& SerialPortSystem::System() { return *g_pSystem; }
 
 TEST_F(SerialNatives, AVirtualPortOpensUpperCasedWritesReadsAndClosesThroughItsIdentifier)
 {
