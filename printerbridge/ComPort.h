@@ -136,14 +136,17 @@ protected:
     virtual void WakeTransfers();
     // What WakeTransfers reaches (a socket, a handle, a transfer in flight) changes only
     // through these, under the gate's lock, so that an abort never wakes through one that is
-    // closed already or that another port took over since. StartGuarded is for what a
-    // transfer starts: it starts nothing once an abort has come and returns false, so that
-    // either the abort finds what was started and wakes it, or the start sees the abort.
-    template <typename Change>
-    void ChangeGuarded(Change&& fnChange)
+    // closed already or that another port took over since. ExchangeGuarded sets the field and
+    // returns what it held, for the caller to close. StartGuarded is for what a transfer
+    // starts: it starts nothing once an abort has come and returns false, so that either the
+    // abort finds what was started and wakes it, or the start sees the abort.
+    template <typename Field>
+    Field ExchangeGuarded(Field& rField, Field value)
     {
         std::lock_guard<std::mutex> lock(m_abortGate);
-        fnChange();
+        const Field old = rField;
+        rField = value;
+        return old;
     }
     template <typename Start>
     bool StartGuarded(Start&& fnStart)

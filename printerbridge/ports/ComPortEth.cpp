@@ -129,17 +129,9 @@ void CComPortEth::WakeTransfers()
 
 bool CComPortEth::StreamEnded() { return m_bStreamEnded; }
 
-void CComPortEth::SetSocket(int iSocket)
-{
-    ChangeGuarded([&] { m_iSocket = iSocket; });
-}
+void CComPortEth::SetSocket(int iSocket) { ExchangeGuarded(m_iSocket, iSocket); }
 
-void CComPortEth::DropConnection()
-{
-    const int iSocket = m_iSocket;
-    SetSocket(-1);
-    close(iSocket);
-}
+void CComPortEth::DropConnection() { close(ExchangeGuarded(m_iSocket, -1)); }
 
 unsigned long CComPortEth::Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr)
 {

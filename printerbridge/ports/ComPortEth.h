@@ -63,7 +63,7 @@ private:
     // Logs and keeps the reason (with bOsError also the system's text for errno), closes,
     // returns false.
     bool FailOpenPort(const char* strReason, bool bOsError = false);
-    // The socket's descriptor changes only under the abort gate (ChangeGuarded).
+    // The socket's descriptor changes only under the abort gate (ExchangeGuarded).
     void SetSocket(int iSocket);
     // Closes the socket of a connection the printer ended, without the pause of Close.
     void DropConnection();

@@ -521,7 +521,7 @@ int CComPortUsb::BulkTransfer(int iEndpoint, unsigned char* pData, int iLength, 
         if (iResult < 0 && iResult != LIBUSB_ERROR_INTERRUPTED)
             libusb_cancel_transfer(pTransfer);
     }
-    ChangeGuarded([&] { m_pActiveTransfer = nullptr; });
+    ExchangeGuarded(m_pActiveTransfer, static_cast<libusb_transfer*>(nullptr));
     *piMoved = pTransfer->actual_length;
     const int iResult = ResultOf(*pTransfer);
     libusb_free_transfer(pTransfer);

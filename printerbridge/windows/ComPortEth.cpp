@@ -190,17 +190,7 @@ void CComPortEth::WakeTransfers()
 
 bool CComPortEth::StreamEnded() { return m_bStreamEnded; }
 
-void CComPortEth::SetSocket(SOCKET s)
-{
-    ChangeGuarded([&] { m_iSocket = s; });
-}
-
-void CComPortEth::DropConnection()
-{
-    const SOCKET s = m_iSocket;
-    SetSocket(INVALID_SOCKET);
-    closesocket(s);
-}
+void CComPortEth::DropConnection() { closesocket(ExchangeGuarded(m_iSocket, INVALID_SOCKET)); }
 
 bool CComPortEth::OpenPort()
 {
@@ -267,9 +257,7 @@ void CComPortEth::ClosePort()
 {
     static const char* const kFunction = "CComPortEth::ClosePort";
     CCLog::WriteLog(kFunction, "Begin");
-    const SOCKET s = m_iSocket;
-    SetSocket(INVALID_SOCKET);
-    if (closesocket(s) == SOCKET_ERROR)
+    if (closesocket(ExchangeGuarded(m_iSocket, INVALID_SOCKET)) == SOCKET_ERROR)
         CCLog::WriteLog(kFunction, "ETH Close Socket error");
     DropInUseMark(m_hMutex, kFunction);
     Sleep(CLOSE_PAUSE_MS);

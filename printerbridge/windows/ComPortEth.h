@@ -76,8 +76,6 @@ private:
     // Closes the port after a send or receive failed with a time-out or a reset; true when
     // it did.
     bool CloseOnLostConnection(const char* strFunction, int iError);
-    // The socket changes only under the abort gate (ChangeGuarded).
-    void SetSocket(SOCKET s);
     // Closes the socket of a connection that the printer ended, without the pause of
     // ClosePort and keeping the mark: the port stays this device's.
     void DropConnection();
@@ -88,7 +86,7 @@ private:
     DWORD m_lProbeTimeout;
     char m_strHost[HOST_SIZE];
     int m_iPort;
-    SOCKET m_iSocket;
+    SOCKET m_iSocket;  // changed only under the abort gate (ExchangeGuarded)
     sockaddr_in m_addrServer;
     // Set by AbortTransfers, never reset: ends a send's wait, also one that starts later.
     HANDLE m_hAbort;

@@ -70,10 +70,7 @@ bool CComPortRs232::Init(const char* strPortName, int iBaudRate, int iFlowContro
 bool CComPortRs232::Open()
 {
     ClearLastError();
-    if (!OpenPort()) {
-        return Fail("CComPortRs232::Open", "Open RS232 Device Error");
-    }
-    return true;
+    return OpenPort() || Fail("CComPortRs232::Open", "Open RS232 Device Error");
 }
 
 bool CComPortRs232::Close()
@@ -105,17 +102,25 @@ unsigned long CComPortRs232::WritePass(const unsigned char* pBytes, unsigned lon
     return WriteChunk(pBytes, dwCount, dwErr);
 }
 
+template <typename Call>
+unsigned long CComPortRs232::MoveBytes(const char* strFailure, unsigned long* dwErr, Call&& fnCall)
+{
+    if (TransferAborted(nullptr, dwErr))
+        return 0;
+    DWORD dwMoved = 0;
+    if (!fnCall(dwMoved)) {
+        TakeOsError();
+        return FailTransfer(nullptr, strFailure, dwErr);
+    }
+    return dwMoved;
+}
+
 unsigned long CComPortRs232::Read(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
 {
     ClearLastError();
-    if (TransferAborted(nullptr, dwErr))
-        return 0;
-    DWORD dwRead = 0;
-    if (!ReadFile(m_hComm, pBuffer, static_cast<DWORD>(dwMaxCount), &dwRead, nullptr)) {
-        TakeOsError();
-        return FailTransfer(nullptr, "Read Error", dwErr);
-    }
-    return dwRead;
+    return MoveBytes("Read Error", dwErr, [&](DWORD& dwRead) {
+        return ReadFile(m_hComm, pBuffer, static_cast<DWORD>(dwMaxCount), &dwRead, nullptr);
+    });
 }
 
 void CComPortRs232::CleanTX()
@@ -156,11 +161,6 @@ void CComPortRs232::WakeTransfers()
         CancelIoEx(m_hComm, nullptr);
 }
 
-void CComPortRs232::SetHandle(HANDLE hComm)
-{
-    ChangeGuarded([&] { m_hComm = hComm; });
-}
-
 bool CComPortRs232::OpenPort()
 {
     static const char* const kFunction = "CComPortRs232::OpenPort";
@@ -173,7 +173,7 @@ bool CComPortRs232::OpenPort()
         DropInUseMark(m_hMutex, kFunction);
         return false;
     }
-    SetHandle(hComm);
+    ExchangeGuarded(m_hComm, hComm);
     // The port's own settings stand over the defaults; the defaults count only when the
     // port's cannot be read. Whether the port takes the result is not examined: it opens
     // with what its driver keeps.
@@ -192,8 +192,7 @@ bool CComPortRs232::OpenPort()
 // been given since.
 void CComPortRs232::ClosePort()
 {
-    const HANDLE hComm = m_hComm;
-    SetHandle(INVALID_HANDLE_VALUE);
+    const HANDLE hComm = ExchangeGuarded(m_hComm, INVALID_HANDLE_VALUE);
     if (IsOpenHandle(hComm))
         CloseHandle(hComm);
     m_strDevicePath[0] = '\0';
@@ -229,12 +228,7 @@ bool CComPortRs232::HoldsDsr()
 
 unsigned long CComPortRs232::WriteChunk(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr)
 {
-    if (TransferAborted(nullptr, dwErr))
-        return 0;
-    DWORD dwWritten = 0;
-    if (!WriteFile(m_hComm, pBytes, static_cast<DWORD>(dwCount), &dwWritten, nullptr)) {
-        TakeOsError();
-        return FailTransfer(nullptr, "Write Error", dwErr);
-    }
-    return dwWritten;
+    return MoveBytes("Write Error", dwErr, [&](DWORD& dwWritten) {
+        return WriteFile(m_hComm, pBytes, static_cast<DWORD>(dwCount), &dwWritten, nullptr);
+    });
 }

@@ -60,9 +60,12 @@ private:
     bool HoldsDsr();
     // One WriteFile of the bytes; a failure raises the flag with "Write Error".
     unsigned long WriteChunk(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr);
-    // The handle changes only under the abort gate (ChangeGuarded), so that an abort never
-    // cancels on a handle that is closed already.
-    void SetHandle(HANDLE hComm);
+    // One ReadFile or WriteFile call (fnCall, which gives its count): the count, or 0 with
+    // the flag raised and the system's words for the failure, whose reason is strFailure
+    // unless an abort ended the call. The handle changes only under the abort gate
+    // (ExchangeGuarded), so that an abort never cancels on a handle that is closed already.
+    template <typename Call>
+    unsigned long MoveBytes(const char* strFailure, unsigned long* dwErr, Call&& fnCall);
 
     // Write's passes: each a WriteChunk.
     unsigned long WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr) override;

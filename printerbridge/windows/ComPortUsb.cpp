@@ -67,19 +67,13 @@ CComPortUsb::~CComPortUsb()
 bool CComPortUsb::InitUSBSN(const char* strSerialNumber)
 {
     ClearLastError();
-    if (!SearchDevice(strSerialNumber)) {
-        return Fail("CComPortUsb::InitUSBSN", "Search USB device error");
-    }
-    return true;
+    return SearchDevice(strSerialNumber) || Fail("CComPortUsb::InitUSBSN", "Search USB device error");
 }
 
 bool CComPortUsb::Open()
 {
     ClearLastError();
-    if (!OpenPort()) {
-        return Fail("CComPortUsb::Open", "Open Usb Device Error");
-    }
-    return true;
+    return OpenPort() || Fail("CComPortUsb::Open", "Open Usb Device Error");
 }
 
 bool CComPortUsb::Close()
