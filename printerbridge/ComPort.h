@@ -12,9 +12,8 @@
 // port table serializes the natives' calls). The one exception is AbortTransfers, which
 // any thread may call while another runs an operation: its flag and the check that fails a
 // transfer after it are the base's (the abort gate below), and a transport adds only how a
-// wait of its own is woken. Destroying a port releases the
-// object only; the device is closed by Close alone, and Close is safe to call more than
-// once.
+// wait of its own is woken. Destroying a port releases the object only; the device is
+// closed by Close alone, and Close is safe to call more than once.
 //
 // This header is the one declaration of the port for every system's build: it includes no
 // system header, and each transport turns its system's errors into text itself. Where the
@@ -111,9 +110,10 @@ protected:
     const char* TakeSystemError(const char* strText);
 
     // A failure, in one line at its site: strReason is logged under strOperation (not at all
-    // when it is null, for a transport that logs no failure) and becomes the last-error text (it may be the last-error text itself, just formatted with
-    // SetLastError); a transfer passes its error flag, which is raised. Returns false, which
-    // a failed set-up operation returns as it is and a failed transfer as its 0 bytes.
+    // when it is null, for a transport that logs no failure) and becomes the last-error text
+    // (it may be the last-error text itself, just formatted with SetLastError); a transfer
+    // passes its error flag, which is raised. Returns false, which a failed set-up operation
+    // returns as it is and a failed transfer as its 0 bytes.
     bool Fail(const char* strOperation, const char* strReason, unsigned long* dwErr = nullptr);
     // As Fail, where the log line says more than the reason, or something else: the line is
     // formatted from pstrLogFormat; a null format logs nothing.
