@@ -59,6 +59,13 @@ bool TakeUpperCasedArgument(JNIEnv* env, const char* strNative, jstring jString,
     return true;
 }
 
+bool BeginWithSerialNumber(JNIEnv* env, const char* strNative, jstring jSerial, std::string& strSerial)
+{
+    CCLog::WriteLog(strNative, "Begin");
+    return TakeUpperCasedArgument(env, strNative, jSerial, "ERROR: Serial number is null!", "Serial number is null",
+                                  strSerial);
+}
+
 bool CopyString(JNIEnv* env, jstring jString, std::string& strOut)
 {
     strOut.clear();

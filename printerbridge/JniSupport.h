@@ -43,4 +43,9 @@ bool TakeStringArgument(JNIEnv* env, const char* strNative, jstring jString, con
 // names so.
 bool TakeUpperCasedArgument(JNIEnv* env, const char* strNative, jstring jString, const char* strNullLogged,
                             const char* strNullMessage, std::string& strOut);
+
+// How a native that looks a USB printer up by its serial number starts: logs "Begin", then
+// takes the serial number upper-cased, as the printers' own are compared. False as
+// TakeUpperCasedArgument, "Serial number is null" for a null one.
+bool BeginWithSerialNumber(JNIEnv* env, const char* strNative, jstring jSerial, std::string& strSerial);
 }  // namespace JniSupport

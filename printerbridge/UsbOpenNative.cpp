@@ -12,10 +12,8 @@ extern "C" JNIEXPORT jint JNICALL Java_com_kv_services_nat_nativef_OpenUSBPrinte
                                                                                         jstring jSerial)
 {
     static const char* const kNative = "Java_com_kv_services_nat_nativef_OpenUSBPrinterFromSN";
-    CCLog::WriteLog(kNative, "Begin");
     std::string strSerial;
-    if (!JniSupport::TakeUpperCasedArgument(env, kNative, jSerial, "ERROR: Serial number is null!",
-                                            "Serial number is null", strSerial))
+    if (!JniSupport::BeginWithSerialNumber(env, kNative, jSerial, strSerial))
         return 0;
     CCLog::WriteLogP(kNative, "Open USB DEVICE USB SN:%s", strSerial.c_str());
 

@@ -19,10 +19,8 @@ extern "C" JNIEXPORT jstring JNICALL Java_com_kv_services_nat_nativef_GetComPort
                                                                                           jstring jSerial)
 {
     static const char* const kNative = "Java_com_kv_services_nat_nativef_GetComPortFromUSBSN";
-    CCLog::WriteLog(kNative, "Begin");
     std::string strSerial;
-    if (!JniSupport::TakeUpperCasedArgument(env, kNative, jSerial, "ERROR: Serial number is null!",
-                                            "Serial number is null", strSerial))
+    if (!JniSupport::BeginWithSerialNumber(env, kNative, jSerial, strSerial))
         return nullptr;
     CCLog::WriteLogP(kNative, "Searching USB DEVICE USB SN:%s", strSerial.c_str());
 

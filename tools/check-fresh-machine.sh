@@ -85,6 +85,12 @@ git clone --quiet --no-hardlinks "$PWD" "$root$project"
 git -C "$root$project" checkout --quiet --detach "$(git rev-parse HEAD)"
 echo "== fresh root: project at $(git rev-parse --short HEAD) cloned into $project"
 
+# On a real machine "/" is a mount point; a bare folder as the chroot's "/" is not, and
+# "unshare -m" then cannot make the new namespace's mounts private (the full-disk tests
+# need that). A private bind of the root onto itself makes it one.
+mount --bind "$root" "$root"
+mount --make-private "$root"
+mounted+=("$root")
 mount -t proc proc "$root/proc"
 mounted+=("$root/proc")
 for fs in sys dev; do

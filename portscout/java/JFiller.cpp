@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 namespace
 {
@@ -38,6 +39,17 @@ jobject NewResult(JNIEnv* env, const char* strClassPath, int iErrorValue, jclass
         rResultClass = nullptr;
     }
     return result;
+}
+
+// The end of a builder that sets something on its result: the class reference goes, and so
+// does the result when setting failed.
+jobject FinishResult(JNIEnv* env, jobject result, jclass resultClass, bool bOk)
+{
+    env->DeleteLocalRef(resultClass);
+    if (bOk)
+        return result;
+    env->DeleteLocalRef(result);
+    return nullptr;
 }
 
 // Record fields come from devices and sysfs: read no further than the field and hand
@@ -90,54 +102,20 @@ jobject NewElement(JNIEnv* env, const char* strClassPath, const Record& record, 
     return obj;
 }
 
-// The array builders differ only in record type, element builder and setter name.
+// What an array of each record type takes: the result's setter and the builder of its
+// elements. The array builders differ in nothing else.
 template <class Record>
-jobject NewResultWithArray(JNIEnv* env, const char* strClassPath, const char* strSubClassPath, const char* strSetter,
-                           const Record* pRecords, uint32_t dwCount, int iErrorValue,
-                           jobject (*pfnElement)(JNIEnv*, const char*, const Record&))
+struct ArrayOf
 {
-    jclass resultClass = nullptr;
-    jobject result = NewResult(env, strClassPath, iErrorValue, resultClass);
-    if (result == nullptr)
-        return nullptr;
-
-    jclass elementClass = env->FindClass(strSubClassPath);
-    jobjectArray array = nullptr;
-    if (elementClass != nullptr)
-        array = env->NewObjectArray(static_cast<jsize>(dwCount), elementClass, nullptr);
-    bool bOk = array != nullptr;
-    for (uint32_t i = 0; bOk && i < dwCount; ++i) {
-        jobject element = pfnElement(env, strSubClassPath, pRecords[i]);
-        if (element == nullptr) {
-            bOk = false;
-            break;
-        }
-        env->SetObjectArrayElement(array, static_cast<jsize>(i), element);
-        env->DeleteLocalRef(element);
-    }
-    if (bOk) {
-        char strDescriptor[1024];
-        snprintf(strDescriptor, sizeof strDescriptor, "([L%s;)V", strSubClassPath);
-        jmethodID setter = env->GetMethodID(resultClass, strSetter, strDescriptor);
-        if (setter != nullptr) {
-            env->CallVoidMethod(result, setter, array);
-            bOk = !env->ExceptionCheck();
-        } else {
-            bOk = false;
-        }
-    }
-
-    if (array != nullptr)
-        env->DeleteLocalRef(array);
-    if (elementClass != nullptr)
-        env->DeleteLocalRef(elementClass);
-    env->DeleteLocalRef(resultClass);
-    if (!bOk) {
-        env->DeleteLocalRef(result);
-        return nullptr;
-    }
-    return result;
-}
+    const char* strSetter;
+    jobject (*pfnElement)(JNIEnv*, const char*, const Record&);
+};
+constexpr std::tuple<ArrayOf<USBDeviceStruct>, ArrayOf<VirtualCOMDeviceStruct>, ArrayOf<ETHDeviceStruct>,
+                     ArrayOf<COMPortStruct>>
+    ARRAYS{{"Set_usbDeviceArray", &CJFiller::CreateUSBDeviceClass},
+           {"Set_virtualCOMDeviceArray", &CJFiller::CreateVirtualCOMDeviceClass},
+           {"Set_ethDeviceArray", &CJFiller::CreateETHDeviceClass},
+           {"Set_comPortArray", &CJFiller::CreateCOMPortClass}};
 }  // namespace
 
 jobject CJFiller::CreateGenericReturnErrorClass(JNIEnv* env, const char* strClassPath, int iErrorValue)
@@ -165,48 +143,61 @@ jobject CJFiller::CreateRetDataClassString(JNIEnv* env, const char* strClassPath
             env->DeleteLocalRef(jData);
         }
     }
-    env->DeleteLocalRef(resultClass);
-    if (!bOk) {
-        env->DeleteLocalRef(result);
+    return FinishResult(env, result, resultClass, bOk);
+}
+
+template <class Record>
+jobject CJFiller::CreateRetDataClassArray(JNIEnv* env, const char* strClassPath, const char* strSubClassPath,
+                                          const Record* pRecords, uint32_t dwCount, int iErrorValue)
+{
+    jclass resultClass = nullptr;
+    jobject result = NewResult(env, strClassPath, iErrorValue, resultClass);
+    if (result == nullptr)
         return nullptr;
+
+    const ArrayOf<Record>& arrayOf = std::get<ArrayOf<Record>>(ARRAYS);
+    jclass elementClass = env->FindClass(strSubClassPath);
+    jobjectArray array = nullptr;
+    if (elementClass != nullptr)
+        array = env->NewObjectArray(static_cast<jsize>(dwCount), elementClass, nullptr);
+    bool bOk = array != nullptr;
+    for (uint32_t i = 0; bOk && i < dwCount; ++i) {
+        jobject element = arrayOf.pfnElement(env, strSubClassPath, pRecords[i]);
+        if (element == nullptr) {
+            bOk = false;
+            break;
+        }
+        env->SetObjectArrayElement(array, static_cast<jsize>(i), element);
+        env->DeleteLocalRef(element);
     }
-    return result;
+    if (bOk) {
+        char strDescriptor[1024];
+        snprintf(strDescriptor, sizeof strDescriptor, "([L%s;)V", strSubClassPath);
+        jmethodID setter = env->GetMethodID(resultClass, arrayOf.strSetter, strDescriptor);
+        if (setter != nullptr) {
+            env->CallVoidMethod(result, setter, array);
+            bOk = !env->ExceptionCheck();
+        } else {
+            bOk = false;
+        }
+    }
+
+    if (array != nullptr)
+        env->DeleteLocalRef(array);
+    if (elementClass != nullptr)
+        env->DeleteLocalRef(elementClass);
+    return FinishResult(env, result, resultClass, bOk);
 }
 
-jobject CJFiller::CreateRetDataClassUSBDeviceStructArray(JNIEnv* env, const char* strClassPath,
-                                                         const char* strSubClassPath,
-                                                         const USBDeviceStruct* pUSBDevicesArray, uint32_t dwNumDevice,
-                                                         int iErrorValue)
-{
-    return NewResultWithArray(env, strClassPath, strSubClassPath, "Set_usbDeviceArray", pUSBDevicesArray, dwNumDevice,
-                              iErrorValue, &CreateUSBDeviceClass);
-}
-
-jobject CJFiller::CreateRetDataClassVirtualCOMDeviceStructArray(JNIEnv* env, const char* strClassPath,
-                                                                const char* strSubClassPath,
-                                                                const VirtualCOMDeviceStruct* pUSBDevicesArray,
-                                                                uint32_t dwNumDevice, int iErrorValue)
-{
-    return NewResultWithArray(env, strClassPath, strSubClassPath, "Set_virtualCOMDeviceArray", pUSBDevicesArray,
-                              dwNumDevice, iErrorValue, &CreateVirtualCOMDeviceClass);
-}
-
-jobject CJFiller::CreateRetDataClassETHDeviceStructArray(JNIEnv* env, const char* strClassPath,
-                                                         const char* strSubClassPath,
-                                                         const ETHDeviceStruct* pETHDevicesArray, uint32_t dwNumDevice,
-                                                         int iErrorValue)
-{
-    return NewResultWithArray(env, strClassPath, strSubClassPath, "Set_ethDeviceArray", pETHDevicesArray, dwNumDevice,
-                              iErrorValue, &CreateETHDeviceClass);
-}
-
-jobject CJFiller::CreateRetDataClassCOMPortStructArray(JNIEnv* env, const char* strClassPath,
-                                                       const char* strSubClassPath, const COMPortStruct* pCOMPortsArray,
-                                                       uint32_t dwNumPorts, int iErrorValue)
-{
-    return NewResultWithArray(env, strClassPath, strSubClassPath, "Set_comPortArray", pCOMPortsArray, dwNumPorts,
-                              iErrorValue, &CreateCOMPortClass);
-}
+// The builders that the header names, one per record type.
+template jobject CJFiller::CreateRetDataClassArray(JNIEnv*, const char*, const char*, const USBDeviceStruct*, uint32_t,
+                                                   int);
+template jobject CJFiller::CreateRetDataClassArray(JNIEnv*, const char*, const char*, const VirtualCOMDeviceStruct*,
+                                                   uint32_t, int);
+template jobject CJFiller::CreateRetDataClassArray(JNIEnv*, const char*, const char*, const ETHDeviceStruct*, uint32_t,
+                                                   int);
+template jobject CJFiller::CreateRetDataClassArray(JNIEnv*, const char*, const char*, const COMPortStruct*, uint32_t,
+                                                   int);
 
 jobject CJFiller::CreateUSBDeviceClass(JNIEnv* env, const char* strClassPath, const USBDeviceStruct& device)
 {

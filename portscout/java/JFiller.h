@@ -22,22 +22,17 @@ public:
     static jobject CreateRetDataClassString(JNIEnv* env, const char* strClassPath, const char* strData1,
                                             int iErrorValue);
 
-    static jobject CreateRetDataClassUSBDeviceStructArray(JNIEnv* env, const char* strClassPath,
-                                                          const char* strSubClassPath,
-                                                          const USBDeviceStruct* pUSBDevicesArray, uint32_t dwNumDevice,
-                                                          int iErrorValue);
-    static jobject CreateRetDataClassVirtualCOMDeviceStructArray(JNIEnv* env, const char* strClassPath,
-                                                                 const char* strSubClassPath,
-                                                                 const VirtualCOMDeviceStruct* pUSBDevicesArray,
-                                                                 uint32_t dwNumDevice, int iErrorValue);
-    static jobject CreateRetDataClassETHDeviceStructArray(JNIEnv* env, const char* strClassPath,
-                                                          const char* strSubClassPath,
-                                                          const ETHDeviceStruct* pETHDevicesArray, uint32_t dwNumDevice,
-                                                          int iErrorValue);
-    static jobject CreateRetDataClassCOMPortStructArray(JNIEnv* env, const char* strClassPath,
-                                                        const char* strSubClassPath,
-                                                        const COMPortStruct* pCOMPortsArray, uint32_t dwNumPorts,
-                                                        int iErrorValue);
+    // A result object holding an array of one element object per record. The record type
+    // alone picks the element builder below and the result's setter that takes the array
+    // (JFiller.cpp); the four record types have a builder each, under its own name.
+    template <class Record>
+    static jobject CreateRetDataClassArray(JNIEnv* env, const char* strClassPath, const char* strSubClassPath,
+                                           const Record* pRecords, uint32_t dwCount, int iErrorValue);
+    static constexpr auto CreateRetDataClassUSBDeviceStructArray = &CreateRetDataClassArray<USBDeviceStruct>;
+    static constexpr auto CreateRetDataClassVirtualCOMDeviceStructArray =
+        &CreateRetDataClassArray<VirtualCOMDeviceStruct>;
+    static constexpr auto CreateRetDataClassETHDeviceStructArray = &CreateRetDataClassArray<ETHDeviceStruct>;
+    static constexpr auto CreateRetDataClassCOMPortStructArray = &CreateRetDataClassArray<COMPortStruct>;
 
     static jobject CreateUSBDeviceClass(JNIEnv* env, const char* strClassPath, const USBDeviceStruct& device);
     static jobject CreateVirtualCOMDeviceClass(JNIEnv* env, const char* strClassPath,

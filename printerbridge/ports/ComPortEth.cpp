@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "ReadinessWait.h"
+#include "TcpClosePause.h"
 #include "TcpPortNumber.h"
 
 #include <arpa/inet.h>
@@ -14,7 +15,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -60,16 +60,6 @@ bool SetBlocking(int iSocket, bool bBlocking, const char*& rstrError)
     return true;
 }
 
-unsigned ClosePauseMs()
-{
-    const char* strValue = getenv(CComPortEth::CLOSE_WAIT_VARIABLE);
-    if (strValue == nullptr || *strValue == '\0')
-        return CComPortEth::CLOSE_WAIT_MS;
-    char* pEnd = nullptr;
-    const unsigned long dwValue = strtoul(strValue, &pEnd, 10);
-    return (*pEnd == '\0' && dwValue <= CComPortEth::CLOSE_WAIT_MS) ? static_cast<unsigned>(dwValue)
-                                                                    : CComPortEth::CLOSE_WAIT_MS;
-}
 }  // namespace
 
 CComPortEth::CComPortEth()
@@ -77,7 +67,6 @@ CComPortEth::CComPortEth()
       m_iSocket(-1),
       m_iPort(DEFAULT_TCP_PORT),
       m_strHost{},
-      m_dwCloseWaitMs(ClosePauseMs()),
       m_bStreamEnded(false)
 {
 }
@@ -114,7 +103,7 @@ bool CComPortEth::Close()
     const int iSocket = m_iSocket;
     if (iSocket != -1)
         shutdown(iSocket, SHUT_RDWR);
-    std::this_thread::sleep_for(std::chrono::milliseconds(m_dwCloseWaitMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(TcpClosePause::Milliseconds()));
     SetSocket(-1);
     if (iSocket != -1)
         close(iSocket);

@@ -17,10 +17,8 @@
 // *dwErr to 1 with the reason in the last-error text and leave the socket as it is. A
 // connection attempt that fails waits for Close.
 //
-// Every Close waits 2 seconds between shutting the socket down and closing it, whether or
-// not a connection exists. Tests that are not about that pause shorten it through the
-// environment variable named by CLOSE_WAIT_VARIABLE (a number of milliseconds from 0 to
-// 2000; anything else leaves the 2 seconds).
+// Every Close waits 2 seconds (TcpClosePause) between shutting the socket down and closing
+// it, whether or not a connection exists.
 //
 // Not thread-safe: one port must not be used by two calls at once. AbortTransfers may come
 // from any thread: it shuts the socket down, which ends a send or a receive (and a connect
@@ -35,8 +33,6 @@ public:
     static constexpr size_t HOST_SIZE = 256;
     static constexpr int DEFAULT_TCP_PORT = 9100;
     static constexpr int CONNECT_WAIT_MS = 5000;
-    static constexpr unsigned CLOSE_WAIT_MS = 2000;
-    static constexpr const char* CLOSE_WAIT_VARIABLE = "PRINTERBRIDGE_TCP_CLOSE_PAUSE_MS";
 
     CComPortEth();
 
@@ -75,6 +71,5 @@ private:
     int m_iSocket;
     int m_iPort;
     char m_strHost[HOST_SIZE];
-    unsigned m_dwCloseWaitMs;
     bool m_bStreamEnded;
 };

@@ -214,12 +214,14 @@ TEST_F(UsbNativesTest, NullSerialNumberThrows)
     EXPECT_EQ(Open(nullptr), 0);
     EXPECT_EQ(m_jni.ExceptionClass(), "java/lang/NullPointerException");
     EXPECT_EQ(m_jni.ExceptionMessage(), "Serial number is null");
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{kOpen + "Begin", kOpen + "ERROR: Serial number is null!",
-                                                    kOpen + "Exit For Exception"}));
     m_jni.ClearException();
     EXPECT_EQ(LookupTty(nullptr), nullptr);
     EXPECT_EQ(m_jni.ExceptionClass(), "java/lang/NullPointerException");
     EXPECT_EQ(m_jni.ExceptionMessage(), "Serial number is null");
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{kOpen + "Begin", kOpen + "ERROR: Serial number is null!",
+                                        kOpen + "Exit For Exception", kLookup + "Begin",
+                                        kLookup + "ERROR: Serial number is null!", kLookup + "Exit For Exception"}));
 }
 
 TEST_F(UsbNativesTest, LookupReturnsTheTtyOfTheVirtualComPrinter)

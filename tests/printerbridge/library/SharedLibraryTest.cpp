@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -58,8 +59,6 @@ TEST_F(SharedLibraryTest, CarriesEveryByteValueBothWaysOverTcp)
     auto close = Native<CloseFn>("Java_com_kv_services_nat_nativef_CloseDevice");
     ASSERT_FALSE(HasFailure());
 
-    // Closing is not what this test is about: the TCP port's pause is shortened.
-    setenv("PRINTERBRIDGE_TCP_CLOSE_PAUSE_MS", "50", 1);
     LoopbackServer printer;
     FakeJni jni;
     const jint jPortId = open(jni.env(), nullptr, jni.NewString("127.0.0.1"), printer.Port());
@@ -83,6 +82,31 @@ TEST_F(SharedLibraryTest, CarriesEveryByteValueBothWaysOverTcp)
 
     close(jni.env(), nullptr, jPortId);
     EXPECT_FALSE(jni.HasPendingException());
+    ::close(iPrinter);
+}
+
+// The pause gives the printer time to take the last bytes before the socket goes away.
+TEST_F(SharedLibraryTest, EveryTcpClosePausesTwoSecondsWhateverTheEnvironmentSays)
+{
+    auto open = Native<OpenEthernetFn>("Java_com_kv_services_nat_nativef_OpenETHERNETDevice");
+    auto close = Native<CloseFn>("Java_com_kv_services_nat_nativef_CloseDevice");
+    ASSERT_FALSE(HasFailure());
+
+    // Earlier builds took the pause from this variable; no environment of a shop PC may
+    // change it.
+    setenv("PRINTERBRIDGE_TCP_CLOSE_PAUSE_MS", "0", 1);
+    LoopbackServer printer;
+    FakeJni jni;
+    const jint jPortId = open(jni.env(), nullptr, jni.NewString("127.0.0.1"), printer.Port());
+    ASSERT_FALSE(jni.HasPendingException()) << jni.ExceptionMessage();
+    const int iPrinter = printer.Accept();
+    ASSERT_GE(iPrinter, 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    close(jni.env(), nullptr, jPortId);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 2000);
+    unsetenv("PRINTERBRIDGE_TCP_CLOSE_PAUSE_MS");
     ::close(iPrinter);
 }
 }  // namespace

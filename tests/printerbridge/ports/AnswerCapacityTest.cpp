@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,10 +46,6 @@ private:
 
 class AnswerCapacityTest : public testing::TestWithParam<const AnswerRules*>
 {
-protected:
-    // None of these cases is about the close pause (ComPortEthTest proves the real one).
-    void SetUp() override { setenv(CComPortEth::CLOSE_WAIT_VARIABLE, "0", 1); }
-    void TearDown() override { unsetenv(CComPortEth::CLOSE_WAIT_VARIABLE); }
 };
 
 INSTANTIATE_TEST_SUITE_P(BothSystems, AnswerCapacityTest, testing::Values(&LINUX_ANSWER_RULES, &WINDOWS_ANSWER_RULES),

@@ -5,12 +5,12 @@
 #include "LoopbackServer.h"
 #include "PrivateNetwork.h"
 #include "TempDir.h"
+#include "ports/TcpClosePause.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -24,24 +24,17 @@ long long MillisecondsSince(Clock::time_point start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// The close pause of the ports these tests make; CloseWaitsTwoSecondsAndTheNextTransfer-
-// ConnectsAgain and the JVM's WriteToDeviceTest prove the real one.
-constexpr long long kClosePauseMs = 50;
+// The close pause of the ports these tests make: this program's own, short one. The
+// shipped library's is proved where it is loaded itself (SharedLibraryTest, the JVM's
+// WriteToDeviceTest).
+const long long kClosePauseMs = TcpClosePause::Milliseconds();
 
 // The transport against a printer on 127.0.0.1, with the file log on.
 class ComPortEthTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        setenv(CComPortEth::CLOSE_WAIT_VARIABLE, std::to_string(kClosePauseMs).c_str(), 1);
-        CCLog::SetLogEnable(2, true, m_dir.path().c_str());
-    }
-    void TearDown() override
-    {
-        CCLog::SetLogEnable(0, false, "");
-        unsetenv(CComPortEth::CLOSE_WAIT_VARIABLE);
-    }
+    void SetUp() override { CCLog::SetLogEnable(2, true, m_dir.path().c_str()); }
+    void TearDown() override { CCLog::SetLogEnable(0, false, ""); }
 
     // Texts logged under one function name.
     std::vector<std::string> LogOf(const std::string& strFunction) const
@@ -262,6 +255,43 @@ TEST_F(ComPortEthTest, InitTakesTcpPortsFrom1To65535Only)
         EXPECT_EQ(port.GetLastError(),
                   c.bTaken ? std::string() : "TCP port " + std::to_string(c.iTcpPort) + " is outside 1 to 65535");
     }
+}
+
+TEST_F(ComPortEthTest, CloseWaitsThePauseAndTheNextTransferConnectsAgain)
+{
+    CComPortEth port;
+    const int fd = Connect(port);
+    port.SetTimeoutRX(150);
+
+    const Clock::time_point start = Clock::now();
+    EXPECT_TRUE(port.Close());
+    EXPECT_GE(MillisecondsSince(start), kClosePauseMs);
+    EXPECT_EQ(LoopbackServer::ReadAll(fd, 1), "") << "the printer sees the connection end";
+    close(fd);
+
+    const unsigned char data[] = {0x1B, 0x40};
+    unsigned long dwErr = 0;
+    EXPECT_EQ(port.Write(data, sizeof data, &dwErr), 2u);
+    const int fd2 = m_printer.Accept();
+    ASSERT_GE(fd2, 0);
+    EXPECT_EQ(LoopbackServer::ReadAll(fd2, 2), "\x1B\x40");
+
+    // The new connection took the receive time-out in force when it was made.
+    unsigned char answer[4];
+    const Clock::time_point readStart = Clock::now();
+    EXPECT_EQ(port.Read(answer, sizeof answer, &dwErr), 0u);
+    EXPECT_EQ(dwErr, 1u);
+    EXPECT_LT(MillisecondsSince(readStart), 900);
+    close(fd2);
+}
+
+TEST_F(ComPortEthTest, CloseWithoutAConnectionWaitsTooAndCanBeRepeated)
+{
+    CComPortEth port;
+    const Clock::time_point start = Clock::now();
+    EXPECT_TRUE(port.Close());
+    EXPECT_TRUE(port.Close());
+    EXPECT_GE(MillisecondsSince(start), 2 * kClosePauseMs);
 }
 
 TEST_F(ComPortEthTest, RefusedConnectionFailsOpenAfterTheCloseWait)

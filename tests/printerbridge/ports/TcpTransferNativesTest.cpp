@@ -4,12 +4,12 @@
 // answer, for a printer that never reads, or for a connection.
 
 #include "CLog.h"
+#include "ComPort.h"
 #include "LoadHooks.h"
 #include "LogTestSupport.h"
 #include "LoopbackServer.h"
 #include "NativeCaller.h"
 #include "TempDir.h"
-#include "ports/ComPortEth.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <poll.h>
@@ -40,16 +39,10 @@ class TcpTransferNativesTest : public testing::Test
 protected:
     void SetUp() override
     {
-        // None of these cases is about the close pause (ComPortEthTest proves the real one).
-        setenv(CComPortEth::CLOSE_WAIT_VARIABLE, "50", 1);
         printerbridge_load();
         CCLog::SetLogEnable(2, true, m_dir.path().c_str());
     }
-    void TearDown() override
-    {
-        CCLog::SetLogEnable(0, false, "");
-        unsetenv(CComPortEth::CLOSE_WAIT_VARIABLE);
-    }
+    void TearDown() override { CCLog::SetLogEnable(0, false, ""); }
 
     // Opens a port on the printer and returns its identifier; rFd is the printer's side.
     jint OpenPrinter(LoopbackServer& printer, int& rFd)

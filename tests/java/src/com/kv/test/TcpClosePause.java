@@ -1,18 +1,18 @@
 package com.kv.test;
 
 /**
- * How long the printer library's TCP port pauses in every close: 2 s, unless the test
- * registration shortened it for this JVM through the environment variable the library
- * reads (every class but WriteToDeviceTest, which proves the real pause).
+ * How long the printer library's TCP port pauses in every close: 2 s in the shipped library.
+ * The library that most test classes load is linked with a shorter pause, which the test
+ * registration names in the system property "test.tcpClosePauseMs"; WriteToDeviceTest loads
+ * the shipped library and proves the real pause.
  */
 public final class TcpClosePause {
-    public static final String VARIABLE = "PRINTERBRIDGE_TCP_CLOSE_PAUSE_MS";
+    public static final String PROPERTY = "test.tcpClosePauseMs";
     public static final long REAL_MS = 2000;
 
     private TcpClosePause() {}
 
     public static long millis() {
-        String value = System.getenv(VARIABLE);
-        return value == null || value.isEmpty() ? REAL_MS : Long.parseLong(value);
+        return Long.getLong(PROPERTY, REAL_MS);
     }
 }

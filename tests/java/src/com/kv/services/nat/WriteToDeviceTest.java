@@ -90,7 +90,7 @@ class WriteToDeviceTest extends EmulatedPrinterCase {
         long elapsedMs = (System.nanoTime() - start) / 1_000_000;
         assertEquals(Exception.class, e.getClass());
         assertEquals("Write Error---> error while writing to device", e.getMessage());
-        assertEquals(TcpClosePause.REAL_MS, TcpClosePause.millis(), "this class runs with the real close pause");
+        assertEquals(TcpClosePause.REAL_MS, TcpClosePause.millis(), "this class loads the shipped library, whose close pauses 2 s");
         assertTrue(elapsedMs >= 2000, "the native closes the port, which waits 2 s: " + elapsedMs + " ms");
 
         List<String> lines = log.ofNative("WriteToDevice");
