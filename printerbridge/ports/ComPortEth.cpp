@@ -63,11 +63,7 @@ bool SetBlocking(int iSocket, bool bBlocking, const char*& rstrError)
 }  // namespace
 
 CComPortEth::CComPortEth()
-    : CComPort(PORT_TYPE_TCP),
-      m_iSocket(-1),
-      m_iPort(DEFAULT_TCP_PORT),
-      m_strHost{},
-      m_bStreamEnded(false)
+    : CComPort(PORT_TYPE_TCP), m_iSocket(-1), m_iPort(DEFAULT_TCP_PORT), m_strHost{}, m_bStreamEnded(false)
 {
 }
 
