@@ -5,6 +5,7 @@
 #include "LogFile.h"
 #include "LogFileBatch.h"
 #include "LogLine.h"
+#include "SystemContract.h"
 
 #include <sys/stat.h>
 

@@ -11,7 +11,8 @@ CComPort::CComPort(long lPortType)
       m_lTimeoutTX(DEFAULT_TIMEOUT_MS),
       m_lTimeoutRX(DEFAULT_TIMEOUT_MS),
       m_lMaxPacketSize(DEFAULT_MAX_PACKET_SIZE),
-      m_strSystemError{}
+      m_strSystemError{},
+      m_bAborted(false)
 {
 }
 
@@ -24,7 +25,7 @@ void CComPort::CleanRX() {}
 void CComPort::SetTimeoutTX(int) {}
 void CComPort::SetTimeoutRX(int) {}
 unsigned long CComPort::GetTimeoutRX() { return 0; }
-void CComPort::AbortTransfers() {}
+void CComPort::WakeTransfers() {}
 bool CComPort::StreamEnded() { return false; }
 
 void CComPort::ClearLastError()
@@ -49,7 +50,8 @@ const char* CComPort::TakeSystemError(const char* strText)
 
 bool CComPort::Fail(const char* strOperation, const char* strReason, unsigned long* dwErr)
 {
-    CCLog::WriteLog(strOperation, strReason);
+    if (strOperation != nullptr)
+        CCLog::WriteLog(strOperation, strReason);
     SetReason(strReason, dwErr);
     return false;
 }
@@ -75,4 +77,26 @@ void CComPort::SetReason(const char* strReason, unsigned long* dwErr)
         SetLastError("%s", strReason);
     if (dwErr != nullptr)
         *dwErr = 1;
+}
+
+void CComPort::AbortTransfers()
+{
+    std::lock_guard<std::mutex> lock(m_abortGate);
+    m_bAborted = true;
+    WakeTransfers();
+}
+
+bool CComPort::TransferAborted(const char* strOperation, unsigned long* dwErr)
+{
+    if (!m_bAborted)
+        return false;
+    Fail(strOperation, TRANSFER_ABORTED, dwErr);
+    return true;
+}
+
+bool CComPort::FailTransfer(const char* strOperation, const char* strReason, unsigned long* dwErr)
+{
+    if (!TransferAborted(strOperation, dwErr))
+        Fail(strOperation, strReason, dwErr);
+    return false;
 }

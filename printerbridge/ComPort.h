@@ -10,16 +10,19 @@
 //
 // A port object is not thread-safe: one port must not be used by two calls at once (the
 // port table serializes the natives' calls). The one exception is AbortTransfers, which
-// any thread may call while another runs an operation. Destroying a port releases the
-// object only; the device is closed by Close alone, and Close is safe to call more than
-// once.
+// any thread may call while another runs an operation: its flag and the check that fails a
+// transfer after it are the base's (the abort gate below), and a transport adds only how a
+// wait of its own is woken. Destroying a port releases the object only; the device is
+// closed by Close alone, and Close is safe to call more than once.
 //
 // This header is the one declaration of the port for every system's build: it includes no
 // system header, and each transport turns its system's errors into text itself. Where the
 // systems' ports differ (the set-up slots, the length of the last-error text, the in-use
 // mark of a Windows port), this is the one place that says so, under one condition.
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 
 enum PortType : long
 {
@@ -74,9 +77,8 @@ public:
     // CloseDevice is releasing the port: ends a transfer that another thread runs on it as
     // soon as the transport allows (a wait that can be woken is woken, never waited out),
     // and makes every later transfer fail at once with TRANSFER_ABORTED; Close still works.
-    // Safe to call from any thread, also while another operation runs. The base does
-    // nothing.
-    virtual void AbortTransfers();
+    // Safe to call from any thread, also while another operation runs.
+    void AbortTransfers();
     // Whether the last Read ended at the end of the data stream (the printer closed the
     // connection): no more bytes can come, so the read loop stops waiting for them. The
     // base says no.
@@ -97,23 +99,64 @@ protected:
     // Writes a printf-style reason into the last-error text, cut to fit.
     void SetLastError(const char* pstrFormat, ...) __attribute__((format(printf, 2, 3)));
 
-    // Takes the system's text for the calling thread's last OS error (errno on Linux) as the
-    // system error text and returns it: the one place where an OS error becomes text. Call
-    // it right after the call that failed. Each system's code defines it (Linux:
-    // ports/OsError.cpp).
+    // Takes the system's text for the calling thread's last OS error (errno on Linux,
+    // GetLastError on Windows) as the system error text and returns it: the one place where
+    // an OS error becomes text. Call it right after the call that failed. Each system's code
+    // defines both (SystemContract.h).
     const char* TakeOsError();
+    // The same for an error code in hand (a socket's pending error, a code a wait returned).
+    const char* TakeOsError(int iCode);
     // Takes a library's own text for its failure (libusb's) as the system error text.
     const char* TakeSystemError(const char* strText);
 
-    // A failure, in one line at its site: strReason is logged under strOperation and becomes
-    // the last-error text (it may be the last-error text itself, just formatted with
-    // SetLastError); a transfer passes its error flag, which is raised. Returns false, which
-    // a failed set-up operation returns as it is and a failed transfer as its 0 bytes.
+    // A failure, in one line at its site: strReason is logged under strOperation (not at all
+    // when it is null, for a transport that logs no failure) and becomes the last-error text
+    // (it may be the last-error text itself, just formatted with SetLastError); a transfer
+    // passes its error flag, which is raised. Returns false, which a failed set-up operation
+    // returns as it is and a failed transfer as its 0 bytes.
     bool Fail(const char* strOperation, const char* strReason, unsigned long* dwErr = nullptr);
     // As Fail, where the log line says more than the reason, or something else: the line is
     // formatted from pstrLogFormat; a null format logs nothing.
     bool FailLogging(const char* strOperation, const char* strReason, unsigned long* dwErr, const char* pstrLogFormat,
                      ...) __attribute__((format(printf, 5, 6)));
+
+    // The abort gate. Once AbortTransfers has run, fails the transfer with TRANSFER_ABORTED
+    // (logged under strOperation, not at all when it is null; the flag raised when given)
+    // and returns true; before, touches nothing and returns false.
+    bool TransferAborted(const char* strOperation, unsigned long* dwErr);
+    // Fails a transfer with strReason, or with TRANSFER_ABORTED when an abort came first: an
+    // abort that ended a connection attempt is the reason, not the failure it left behind.
+    // Returns false.
+    bool FailTransfer(const char* strOperation, const char* strReason, unsigned long* dwErr);
+    // Whether AbortTransfers has run: for the places that stop without failing.
+    bool Aborted() const { return m_bAborted; }
+    // How the transport wakes a transfer's wait: it shuts its socket down, cancels its
+    // transfer in flight or signals the event its waits watch. AbortTransfers calls it under
+    // the gate's lock, right after raising the flag; the base has nothing to wake.
+    virtual void WakeTransfers();
+    // What WakeTransfers reaches (a socket, a handle, a transfer in flight) changes only
+    // through these, under the gate's lock, so that an abort never wakes through one that is
+    // closed already or that another port took over since. ExchangeGuarded sets the field and
+    // returns what it held, for the caller to close. StartGuarded is for what a transfer
+    // starts: it starts nothing once an abort has come and returns false, so that either the
+    // abort finds what was started and wakes it, or the start sees the abort.
+    template <typename Field>
+    Field ExchangeGuarded(Field& rField, Field value)
+    {
+        std::lock_guard<std::mutex> lock(m_abortGate);
+        const Field old = rField;
+        rField = value;
+        return old;
+    }
+    template <typename Start>
+    bool StartGuarded(Start&& fnStart)
+    {
+        std::lock_guard<std::mutex> lock(m_abortGate);
+        if (m_bAborted)
+            return false;
+        fnStart();
+        return true;
+    }
 
     long m_lPortType;
     char m_strLastError[LAST_ERROR_SIZE];
@@ -130,4 +173,6 @@ private:
     void SetReason(const char* strReason, unsigned long* dwErr);
 
     char m_strSystemError[SYSTEM_ERROR_SIZE];
+    std::mutex m_abortGate;
+    std::atomic<bool> m_bAborted;
 };

@@ -1,5 +1,7 @@
 #include "LogClock.h"
 
+#include "SystemContract.h"
+
 #include <ctime>
 
 LogLine::LogTime ToLogTime(const struct timeval& tv)

@@ -7,9 +7,8 @@
 // line starts on a line of its own instead of being glued to half a line.
 //
 // The systems differ in where the size limit falls and in what a failure reports; each
-// logger says which with its Rules. The file itself is the system's business: the
-// functions under "Each system defines" below (Linux: LogFileSystem.cpp, Windows:
-// windows/LogFileSystem.cpp).
+// logger says which with its Rules. The file itself is the system's business: the file
+// operations of SystemContract.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,21 +60,4 @@ void WriteToConsole(const char* strLine);
 // Sends one finished line where the log type says: under TYPE_FILE appended to the file
 // (as AppendToFile), under TYPE_CONSOLE to the console.
 void WriteLine(unsigned long dwType, Handle& rFile, const char* strPath, const char* strLine, const Rules& rules);
-
-// Each system defines the file operations that the rules above are built on.
-// Opens the path for appending at its end, creating the file when missing; NO_FILE when
-// that fails.
-Handle OpenForAppend(const char* strPath);
-// Writes the bytes at the file's end; returns how many reached the file (fewer only when a
-// write failed, on a full disk those that fitted).
-size_t WriteAll(Handle hFile, const char* pBytes, size_t dwLength);
-// The file's end: its size, other writers' appends included; -1 when it cannot be told.
-long long EndOf(Handle hFile);
-// Takes the last dwBytes written through the handle back out of the file; false when the
-// file could not be cut.
-bool CutBack(Handle hFile, size_t dwBytes);
-// Closes the file and sets rFile to NO_FILE.
-void CloseFile(Handle& rFile);
-// Deletes the file at once.
-void Delete(const char* strPath);
 }  // namespace LogFile

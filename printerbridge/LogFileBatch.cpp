@@ -1,5 +1,7 @@
 #include "LogFileBatch.h"
 
+#include "SystemContract.h"
+
 #include <algorithm>
 
 using LogFile::SizeRule;

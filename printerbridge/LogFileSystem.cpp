@@ -1,7 +1,7 @@
 // The log files' operations on Linux (Windows: windows/LogFileSystem.cpp): plain descriptors opened for appending, so that
 // lines of other processes writing the same file land between ours, never over them.
 
-#include "LogFile.h"
+#include "SystemContract.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -31,10 +31,6 @@ struct LogTime
     int iMillisecond;
 };
 
-// The local time now. Reading the clock is the system's business: each system's code
-// defines it (Linux: LogClock.cpp).
-LogTime Now();
-
 // "[Y/MM/DD hh:mm:ss.mmm]"; returns its length.
 size_t FormatTimeStamp(char* pBuffer, size_t dwCapacity, const LogTime& time);
 

@@ -36,7 +36,14 @@ jintArray ToJavaInts(JNIEnv* env, const char* strNative, const std::vector<unsig
 }
 }  // namespace
 
-jint WriteToPort(JNIEnv* env, const char* strNative, jint jPortId, jbyteArray jData, const WriteVerdict& fnVerdict)
+// Linux: a raised flag fails a write, and every failure closes the device. Windows: a write
+// is judged by its count alone, and a failed transfer leaves the port as its transport left
+// it.
+const TransferRules LINUX_TRANSFER_RULES{true, WriteFailureLines::NumberedWithSystemError, false, LINUX_ANSWER_RULES,
+                                         true};
+const TransferRules WINDOWS_TRANSFER_RULES{false, WriteFailureLines::Plain, true, WINDOWS_ANSWER_RULES, false};
+
+jint WriteToPort(JNIEnv* env, const char* strNative, jint jPortId, jbyteArray jData, const TransferRules& rules)
 {
     CCLog::WriteLog(strNative, "Begin");
     if (jData == nullptr) {
@@ -65,12 +72,30 @@ jint WriteToPort(JNIEnv* env, const char* strNative, jint jPortId, jbyteArray jD
     }
     const unsigned long dwWritten = port->Write(pBytes, static_cast<unsigned long>(n), &dwErr);
     env->ReleaseByteArrayElements(jData, pElements, JNI_ABORT);
-    return fnVerdict(port, dwWritten, n, dwErr);
+    const bool bFlagged = rules.bFlagFailsWrite && dwErr != 0;
+    if (!bFlagged && dwWritten == static_cast<unsigned long>(n)) {
+        CCLog::WriteLog(strNative, "End");
+        return static_cast<jint>(dwWritten);
+    }
+    if (rules.writeFailureLines == WriteFailureLines::NumberedWithSystemError) {
+        // Error1: the transport reported a failure; Error2: it moved another count.
+        CCLog::WriteLogP(strNative, "ERROR: Write Error%d(%d/%d)(%s)!", bFlagged ? 1 : 2, static_cast<int>(dwWritten),
+                         n, port->GetLastError());
+        CCLog::WriteLogP(strNative, "Write error: %s", port->GetSystemError());
+    } else {
+        CCLog::WriteLogP(strNative, "ERROR: Write Error(%d/%d)(%s)!", static_cast<int>(dwWritten), n,
+                         port->GetLastError());
+    }
+    JniSupport::FailNative(env, strNative, nullptr, port->GetLastError());
+    if (rules.bCloseAfterFailure)
+        port.CloseAfterFailure();
+    return 0;
 }
 
-jintArray ReadFromPort(JNIEnv* env, const char* strNative, jint jPortId, jint jExpected, const AnswerRules& rules,
-                       bool bCloseAfterFailure)
+jintArray ReadFromPort(JNIEnv* env, const char* strNative, jint jPortId, jint jExpected, const TransferRules& rules)
 {
+    if (rules.bReadLogsBegin)
+        CCLog::WriteLog(strNative, "Begin");
     CCLog::WriteLogP(strNative, "Answer Size Expected: %d", jExpected);
     CCLog::WriteLogP(strNative, "Port ID:%d", jPortId);
     PortTable::PortCall port = UsePort(strNative, jPortId);
@@ -78,10 +103,10 @@ jintArray ReadFromPort(JNIEnv* env, const char* strNative, jint jPortId, jint jE
         return nullptr;
 
     std::vector<unsigned char> answer;
-    switch (CollectAnswer(strNative, *port, jExpected, rules, GenericFunctions::GetTickCount, answer)) {
+    switch (CollectAnswer(strNative, *port, jExpected, rules.answerRules, GenericFunctions::GetTickCount, answer)) {
     case AnswerResult::ReadFailed:
         JniSupport::FailNative(env, strNative, nullptr, port->GetLastError());
-        if (bCloseAfterFailure)
+        if (rules.bCloseAfterFailure)
             port.CloseAfterFailure();  // the bytes received so far are dropped
         return nullptr;
     case AnswerResult::NoMemory:
@@ -94,7 +119,7 @@ jintArray ReadFromPort(JNIEnv* env, const char* strNative, jint jPortId, jint jE
     CCLog::WriteLogP(strNative, "Read %d Bytes", static_cast<int>(answer.size()));
     if (answer.empty()) {
         JniSupport::FailNative(env, strNative, "ERROR: No Read Data!", "ERROR: No Read Data!");
-        if (bCloseAfterFailure)
+        if (rules.bCloseAfterFailure)
             port.CloseAfterFailure();
         return nullptr;
     }

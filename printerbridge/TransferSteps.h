@@ -1,32 +1,51 @@
 #pragma once
-// The steps of the transfer natives that every system shares. Each system's WriteToDevice
-// and ReadFromDevice (Linux: TransferNatives.cpp beside this file, Windows:
-// windows/TransferNatives.cpp) are these steps with the system's own rules: how a finished
-// write is judged, how the read loop goes, and whether a failed transfer closes the device.
+// The transfer natives, WriteToDevice and ReadFromDevice (TransferNatives.cpp), for every
+// system: the steps are the same, and where the systems differ (how a finished write is
+// judged and logged, how the read loop goes, whether a failed transfer closes the device)
+// each system's build names its table of rules (TRANSFER_RULES, SystemContract.h).
 
 #include "AnswerCollector.h"
-#include "PortTable.h"
 
 #include <jni.h>
 
-#include <functional>
+// How a failed write is logged before its exception.
+enum class WriteFailureLines
+{
+    // "ERROR: Write Error%d(%d/%d)(%s)!", numbered 1 for a raised flag and 2 for another
+    // count, then "Write error: %s" with the system's words for the failure.
+    NumberedWithSystemError,
+    // "ERROR: Write Error(%d/%d)(%s)!".
+    Plain,
+};
 
-// A system's judgement of a finished Write: the bytes written, the length given and the
-// error flag. Returns the native's result: the count, or 0 after throwing.
-using WriteVerdict =
-    std::function<jint(PortTable::PortCall& port, unsigned long dwWritten, jsize n, unsigned long dwErr)>;
+// Where the systems' transfer natives differ.
+struct TransferRules
+{
+    // A raised error flag fails a write whatever its count; without it a write is judged by
+    // its count alone.
+    bool bFlagFailsWrite;
+    WriteFailureLines writeFailureLines;
+    // ReadFromDevice starts with "Begin".
+    bool bReadLogsBegin;
+    const AnswerRules& answerRules;
+    // A failed write or read, and an empty answer, close the device (the port stays in its
+    // slot until CloseDevice).
+    bool bCloseAfterFailure;
+};
 
-// WriteToDevice up to the verdict: logs "Begin" and "Write %d Bytes...", returns 0 for an
-// empty array (and throws NullPointerException for a null one), dumps the bytes under
-// "Buffer to Write:", logs "Port ID:%d", finds the port (0 when the identifier names
-// none), writes with the error flag cleared and hands the outcome to the verdict.
-jint WriteToPort(JNIEnv* env, const char* strNative, jint jPortId, jbyteArray jData, const WriteVerdict& fnVerdict);
+extern const TransferRules LINUX_TRANSFER_RULES;
+extern const TransferRules WINDOWS_TRANSFER_RULES;
+
+// WriteToDevice: logs "Begin" and "Write %d Bytes...", returns 0 for an empty array (and
+// throws NullPointerException for a null one), dumps the bytes under "Buffer to Write:",
+// logs "Port ID:%d", finds the port (0 when the identifier names none), writes with the
+// error flag cleared and judges the outcome by the rules: the count and "End", or the
+// failure's lines, the port's last-error text thrown and 0.
+jint WriteToPort(JNIEnv* env, const char* strNative, jint jPortId, jbyteArray jData, const TransferRules& rules);
 
 // ReadFromDevice from "Answer Size Expected: %d" on: finds the port (null when the
 // identifier names none), collects the answer by the rules with the system's tick, and
 // returns it as Java ints 0 to 255. A failed read throws the port's last-error text, an
-// empty answer "ERROR: No Read Data!", and both close the device when bCloseAfterFailure
-// says so; an array the VM cannot make throws "ERROR: Creation Out Buffer!" and leaves the
-// port open. Every throw returns null.
-jintArray ReadFromPort(JNIEnv* env, const char* strNative, jint jPortId, jint jExpected, const AnswerRules& rules,
-                       bool bCloseAfterFailure);
+// empty answer "ERROR: No Read Data!"; an array the VM cannot make throws "ERROR: Creation
+// Out Buffer!" and leaves the port open. Every throw returns null.
+jintArray ReadFromPort(JNIEnv* env, const char* strNative, jint jPortId, jint jExpected, const TransferRules& rules);

@@ -3,7 +3,7 @@
 #include "CLog.h"
 #include "JniSupport.h"
 #include "OpenPort.h"
-#include "PortFactory.h"
+#include "SystemContract.h"
 #include "com_kv_services_nat_nativef.h"
 
 #include <string>

@@ -3,8 +3,12 @@
 namespace WriteInPasses
 {
 unsigned long Write(Passes& passes, const unsigned char* pBuffer, unsigned long dwLength, unsigned long dwMaxChunk,
-                    unsigned long* dwErr)
+                    unsigned long* dwErr, ShortBuffer shortBuffer)
 {
+    if (shortBuffer == ShortBuffer::OneCall && dwLength < dwMaxChunk) {
+        *dwErr = 0;
+        return passes.WritePass(pBuffer, dwLength, dwErr);
+    }
     unsigned long dwTotal = 0;
     int iEmptyInRow = 0;
     do {

@@ -3,7 +3,8 @@
 // going on where the last one stopped (a short pass moves on by what it moved). A pass
 // that moves nothing (one that raised the error flag, or moved no byte while some were left) is
 // tried again from the same place; after MAX_EMPTY_PASSES of them in a row the write gives
-// up and reports what went out before. A transport may also stop at the first.
+// up and reports what went out before. A transport may also stop at the first, and may hand
+// a buffer shorter than one chunk to a single pass (ShortBuffer::OneCall).
 //
 // Shared by every system's transports; it knows nothing of devices, logs nothing and
 // touches nothing but the error flag.
@@ -31,8 +32,15 @@ protected:
     ~Passes() = default;
 };
 
+// What a write does with a buffer shorter than one chunk.
+enum class ShortBuffer
+{
+    InPasses,  // as with any other: in passes, repeated and reported through the hooks
+    OneCall,   // one WritePass, whose result is the write's: no repeat, no hook
+};
+
 // Makes at least one pass (a write of nothing makes one pass of nothing). Returns the
 // bytes moved by all passes; *dwErr stays as the last pass left it.
 unsigned long Write(Passes& passes, const unsigned char* pBuffer, unsigned long dwLength, unsigned long dwMaxChunk,
-                    unsigned long* dwErr);
+                    unsigned long* dwErr, ShortBuffer shortBuffer = ShortBuffer::InPasses);
 }  // namespace WriteInPasses

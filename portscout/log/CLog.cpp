@@ -2,6 +2,7 @@
 
 #include "printerbridge/LogFile.h"
 #include "printerbridge/LogLine.h"
+#include "printerbridge/SystemContract.h"
 
 #include <cstdarg>
 #include <cstring>

@@ -63,12 +63,7 @@ bool SetBlocking(int iSocket, bool bBlocking, const char*& rstrError)
 }  // namespace
 
 CComPortEth::CComPortEth()
-    : CComPort(PORT_TYPE_TCP),
-      m_iSocket(-1),
-      m_iPort(DEFAULT_TCP_PORT),
-      m_strHost{},
-      m_bAborted(false),
-      m_bStreamEnded(false)
+    : CComPort(PORT_TYPE_TCP), m_iSocket(-1), m_iPort(DEFAULT_TCP_PORT), m_strHost{}, m_bStreamEnded(false)
 {
 }
 
@@ -111,28 +106,17 @@ bool CComPortEth::Close()
     return true;
 }
 
-void CComPortEth::AbortTransfers()
+void CComPortEth::WakeTransfers()
 {
-    std::lock_guard<std::mutex> lock(m_socketLock);
-    m_bAborted = true;
     if (m_iSocket != -1)
         shutdown(m_iSocket, SHUT_RDWR);
 }
 
 bool CComPortEth::StreamEnded() { return m_bStreamEnded; }
 
-void CComPortEth::SetSocket(int iSocket)
-{
-    std::lock_guard<std::mutex> lock(m_socketLock);
-    m_iSocket = iSocket;
-}
+void CComPortEth::SetSocket(int iSocket) { ExchangeGuarded(m_iSocket, iSocket); }
 
-void CComPortEth::DropConnection()
-{
-    const int iSocket = m_iSocket;
-    SetSocket(-1);
-    close(iSocket);
-}
+void CComPortEth::DropConnection() { close(ExchangeGuarded(m_iSocket, -1)); }
 
 unsigned long CComPortEth::Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr)
 {
@@ -146,7 +130,7 @@ unsigned long CComPortEth::WritePass(const unsigned char* pBytes, unsigned long 
 
 bool CComPortEth::OnEmptyPass(unsigned long dwMoved, unsigned long dwErr, int)
 {
-    if (m_bAborted)
+    if (Aborted())
         return false;  // no pass can go through any more
     CCLog::WriteLogP("Write", "Write Error. Written %lu additional bytes. (dwErr = %lu)", dwMoved, dwErr);
     SetLastError("Write Error---> error while writing to device");
@@ -181,15 +165,9 @@ bool CComPortEth::Connect()
     const int iSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (iSocket == -1)
         return FailOpenPort("Error to create new socket", true);
-    {
-        // Checked under the lock that AbortTransfers takes: either it sees this socket and
-        // shuts it down, or this sees that it came first and connects nothing.
-        std::lock_guard<std::mutex> lock(m_socketLock);
-        if (m_bAborted) {
-            close(iSocket);
-            return FailLogging("OpenPort", TRANSFER_ABORTED, nullptr, nullptr);
-        }
-        m_iSocket = iSocket;
+    if (!StartGuarded([&] { m_iSocket = iSocket; })) {
+        close(iSocket);
+        return FailLogging("OpenPort", TRANSFER_ABORTED, nullptr, nullptr);
     }
 
     sockaddr_in address{};
@@ -209,7 +187,7 @@ bool CComPortEth::Connect()
         // A refused connection shows as a hang-up here; the pending error below tells.
         if (ReadinessWait::WaitFor(m_iSocket, POLLOUT, CONNECT_WAIT_MS) == ReadinessWait::Readiness::NotReady)
             return FailOpenPort("Timeout or error()");
-        if (m_bAborted)
+        if (Aborted())
             return FailOpenPort(TRANSFER_ABORTED);  // the shutdown ended the wait
         int iPending = 0;
         socklen_t len = sizeof iPending;
@@ -240,14 +218,12 @@ bool CComPortEth::FailOpenPort(const char* strReason, bool bOsError)
     return false;
 }
 
-const char* CComPortEth::OpenFailure() const { return m_bAborted ? TRANSFER_ABORTED : "Open Error (Device Error)"; }
-
 unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long dwCount, unsigned long* dwErr)
 {
-    if (m_bAborted)
-        return Fail("EthWrite", TRANSFER_ABORTED, dwErr);
+    if (TransferAborted("EthWrite", dwErr))
+        return 0;
     if (!OpenPort())
-        return Fail("EthWrite", OpenFailure(), dwErr);
+        return FailTransfer("EthWrite", "Open Error (Device Error)", dwErr);
     ssize_t r;
     do
         r = send(m_iSocket, pBuffer, dwCount, MSG_NOSIGNAL);
@@ -255,8 +231,8 @@ unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long 
     if (r < 0)
         TakeOsError();
     CCLog::WriteLogP("EthWrite", "send iResult = %d", static_cast<int>(r));
-    if (m_bAborted)
-        return Fail("EthWrite", TRANSFER_ABORTED, dwErr);
+    if (TransferAborted("EthWrite", dwErr))
+        return 0;
     if (r >= 0)
         return static_cast<unsigned long>(r);
     return Fail("EthWrite", "Write Error (Device Error)", dwErr);
@@ -265,16 +241,16 @@ unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long 
 unsigned long CComPortEth::EthRead(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
 {
     m_bStreamEnded = false;
-    if (m_bAborted)
-        return Fail("EthRead", TRANSFER_ABORTED, dwErr);
+    if (TransferAborted("EthRead", dwErr))
+        return 0;
     if (!OpenPort())
-        return Fail("EthRead", OpenFailure(), dwErr);
+        return FailTransfer("EthRead", "Open Error (Device Error)", dwErr);
     ssize_t r;
     do
         r = recv(m_iSocket, pBuffer, dwMaxCount, 0);
     while (r < 0 && errno == EINTR);
-    if (m_bAborted)
-        return Fail("EthRead", TRANSFER_ABORTED, dwErr);  // the shutdown ended the receive
+    if (TransferAborted("EthRead", dwErr))
+        return 0;  // the shutdown ended the receive
     if (r > 0)
         return static_cast<unsigned long>(r);
     if (r == 0 && dwMaxCount > 0) {

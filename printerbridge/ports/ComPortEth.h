@@ -27,9 +27,6 @@
 #include "ComPort.h"
 #include "LoggedWritePasses.h"
 
-#include <atomic>
-#include <mutex>
-
 class CComPortEth : public CComPort, private LoggedWritePasses
 {
 public:
@@ -50,22 +47,19 @@ public:
     void SetTimeoutTX(int iMilliseconds) override;
     void SetTimeoutRX(int iMilliseconds) override;
     unsigned long GetTimeoutRX() override;
-    void AbortTransfers() override;
     bool StreamEnded() override;
 
 private:
+    // Shuts the socket down, which ends a send, a receive or a connect wait at once.
+    void WakeTransfers() override;
     bool OpenPort();
     bool Connect();
     unsigned long EthWrite(const unsigned char* pBuffer, unsigned long dwCount, unsigned long* dwErr);
     unsigned long EthRead(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr);
-    // Why a transfer's connection attempt failed: an abort that ended it is the reason, not
-    // the failed connection it left behind.
-    const char* OpenFailure() const;
     // Logs and keeps the reason (with bOsError also the system's text for errno), closes,
     // returns false.
     bool FailOpenPort(const char* strReason, bool bOsError = false);
-    // The socket's descriptor changes only under m_socketLock, so that AbortTransfers never
-    // shuts down a descriptor that is closed already, or that another port took over since.
+    // The socket's descriptor changes only under the abort gate (ExchangeGuarded).
     void SetSocket(int iSocket);
     // Closes the socket of a connection the printer ended, without the pause of Close.
     void DropConnection();
@@ -77,7 +71,5 @@ private:
     int m_iSocket;
     int m_iPort;
     char m_strHost[HOST_SIZE];
-    std::mutex m_socketLock;
-    std::atomic<bool> m_bAborted;
     bool m_bStreamEnded;
 };

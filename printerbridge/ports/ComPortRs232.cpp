@@ -31,7 +31,6 @@ CComPortRs232::CComPortRs232()
       m_sIsVirtualPort(0),
       m_iComSettings(0),
       m_iWakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      m_bAborted(false),
       m_bLineHeld(false)
 {
 }
@@ -42,16 +41,15 @@ CComPortRs232::~CComPortRs232()
         close(m_iWakeFd);
 }
 
-void CComPortRs232::AbortTransfers()
+void CComPortRs232::WakeTransfers()
 {
-    m_bAborted = true;
     if (m_iWakeFd != -1)
         eventfd_write(m_iWakeFd, 1);  // stays readable: every later wait ends at once
 }
 
 bool CComPortRs232::Pause(int iMilliseconds)
 {
-    return ReadinessWait::WaitFor(-1, 0, iMilliseconds, m_iWakeFd) != ReadinessWait::Readiness::Woken && !m_bAborted;
+    return ReadinessWait::WaitFor(-1, 0, iMilliseconds, m_iWakeFd) != ReadinessWait::Readiness::Woken && !Aborted();
 }
 
 bool CComPortRs232::Init(const char* strPortName, int iBaudRate, int iFlowControl, short wVirtualPort, int iSettings)
@@ -135,8 +133,8 @@ void CComPortRs232::CalcMaxPacketSize() { m_lMaxPacketSize = SerialPacketSize::C
 unsigned long CComPortRs232::Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr)
 {
     static const char* const kFn = "Write";
-    if (m_bAborted)
-        return Fail(kFn, TRANSFER_ABORTED, dwErr);
+    if (TransferAborted(kFn, dwErr))
+        return 0;
     if (m_iFd == -1 && !OpenPort())
         return Fail(kFn, OPEN_ERROR, dwErr);
     ClearLastError();
@@ -155,7 +153,7 @@ bool CComPortRs232::OnEmptyPass(unsigned long dwMoved, unsigned long dwErr, int)
 {
     // Neither a held line nor a port being closed lets a later pass through; the pass's own
     // reason stays the last-error text.
-    if (dwErr != 0 && (m_bLineHeld || m_bAborted))
+    if (dwErr != 0 && (m_bLineHeld || Aborted()))
         return false;
     CCLog::WriteLogP("Write", "Write Error. Written %lu additional bytes. Error: %s (dwErr = %lu)", dwMoved,
                      GetSystemError(), dwErr);
@@ -172,8 +170,8 @@ unsigned long CComPortRs232::ComWrite(const unsigned char* pBuffer, unsigned lon
 
     // A hung-up line goes on to the checks and the write, which then fail with their reasons.
     const ReadinessWait::Readiness room = ReadinessWait::WaitFor(m_iFd, POLLOUT, iTimeoutMs, m_iWakeFd);
-    if (room == ReadinessWait::Readiness::Woken)
-        return Fail(kFn, TRANSFER_ABORTED, dwErr);
+    if (room == ReadinessWait::Readiness::Woken && TransferAborted(kFn, dwErr))
+        return 0;
     if (room == ReadinessWait::Readiness::NotReady)
         return Fail(kFn, "Write Buffer Full", dwErr);
     if (ChecksDsr()) {
@@ -188,17 +186,17 @@ unsigned long CComPortRs232::ComWrite(const unsigned char* pBuffer, unsigned lon
         if (iCount >= iCtsLimit)
             return Fail(kFn, "Write / Timeout Error (CTS 0)", dwErr);
         CCLog::WriteLog(kFn, "Waiting CTS...");
-        if (!Pause(CTS_POLL_MS))
-            return Fail(kFn, TRANSFER_ABORTED, dwErr);
+        if (!Pause(CTS_POLL_MS) && TransferAborted(kFn, dwErr))
+            return 0;
     }
 
     const ssize_t iWritten = write(m_iFd, pBuffer, dwCount);
     if (iWritten < 0)
         TakeOsError();
     const SerialDrain::Result drain = SerialDrain::Drain(m_iFd, m_iBaudrate, m_lTimeoutTX, m_iWakeFd);
-    if (drain == SerialDrain::Result::Woken) {
+    if (drain == SerialDrain::Result::Woken && TransferAborted(kFn, dwErr)) {
         tcflush(m_iFd, TCOFLUSH);
-        return Fail(kFn, TRANSFER_ABORTED, dwErr);
+        return 0;
     }
     if (drain == SerialDrain::Result::TimedOut) {
         // What is still queued would reach the printer late and out of place, and would make
@@ -217,8 +215,8 @@ unsigned long CComPortRs232::ComWrite(const unsigned char* pBuffer, unsigned lon
 
 unsigned long CComPortRs232::Read(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
 {
-    if (m_bAborted)
-        return Fail("Read", TRANSFER_ABORTED, dwErr);
+    if (TransferAborted("Read", dwErr))
+        return 0;
     if (m_iFd == -1 && !OpenPort())
         return Fail("Read", OPEN_ERROR, dwErr);
     ClearLastError();
@@ -236,8 +234,8 @@ unsigned long CComPortRs232::ComRead(unsigned char* pBuffer, unsigned long dwMax
     }
     const ReadinessWait::Readiness readiness =
         ReadinessWait::WaitFor(m_iFd, POLLIN, ReadinessWait::ClampTimeoutMs(m_lTimeoutRX), m_iWakeFd);
-    if (readiness == ReadinessWait::Readiness::Woken)
-        return Fail(kFn, TRANSFER_ABORTED, dwErr);
+    if (readiness == ReadinessWait::Readiness::Woken && TransferAborted(kFn, dwErr))
+        return 0;
     if (readiness == ReadinessWait::Readiness::NotReady)
         return FailLogging(kFn, "Read select() timeout! No data read", dwErr, nullptr);
 
@@ -246,8 +244,8 @@ unsigned long CComPortRs232::ComRead(unsigned char* pBuffer, unsigned long dwMax
     int iWaiting = 0;
     if (ioctl(m_iFd, FIONREAD, &iWaiting) != 0)
         iWaiting = 0;
-    if (iWaiting > LONG_ANSWER_BYTES && !Pause(LONG_ANSWER_PAUSE_MS))
-        return Fail(kFn, TRANSFER_ABORTED, dwErr);
+    if (iWaiting > LONG_ANSWER_BYTES && !Pause(LONG_ANSWER_PAUSE_MS) && TransferAborted(kFn, dwErr))
+        return 0;
 
     const ssize_t iRead = read(m_iFd, pBuffer, dwMaxCount);
     if (iRead < 0) {

@@ -30,8 +30,6 @@
 
 #include <termios.h>
 
-#include <atomic>
-
 class CComPortRs232 : public CComPort, private LoggedWritePasses
 {
 public:
@@ -51,7 +49,6 @@ public:
     void SetTimeoutTX(int iMilliseconds) override;
     void SetTimeoutRX(int iMilliseconds) override;
     unsigned long GetTimeoutRX() override;
-    void AbortTransfers() override;
 
     // Settings word bit that turns the DSR checks off.
     static constexpr int SETTINGS_NO_DSR_CHECK = 0x1;
@@ -63,6 +60,8 @@ public:
     static constexpr int LONG_ANSWER_PAUSE_MS = 80;
 
 private:
+    // Signals the wake-up descriptor that every wait of the port watches.
+    void WakeTransfers() override;
     bool OpenPort();
     void ClosePort();
     void CalcMaxPacketSize();
@@ -91,7 +90,6 @@ private:
     // Readable once AbortTransfers has run; -1 when the system gave no descriptor (the
     // waits can then not be woken, and end by their own time-outs).
     int m_iWakeFd;
-    std::atomic<bool> m_bAborted;
     // The last chunk did not leave the line within its bound: the write stops there.
     bool m_bLineHeld;
 };

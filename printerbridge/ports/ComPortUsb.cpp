@@ -61,8 +61,7 @@ CComPortUsb::CComPortUsb()
       m_pDeviceList(nullptr),
       m_pDeviceHandle(nullptr),
       m_bHoldsContext(false),
-      m_pActiveTransfer(nullptr),
-      m_bAborted(false)
+      m_pActiveTransfer(nullptr)
 {
 }
 
@@ -346,8 +345,8 @@ unsigned long CComPortUsb::Write(const unsigned char* pBuffer, unsigned long dwL
 {
     static const char* const kName = "Write";
     ClearLastError();
-    if (m_bAborted)
-        return Fail(kName, TRANSFER_ABORTED, dwErr);
+    if (TransferAborted(kName, dwErr))
+        return 0;
     if (!m_bOpened) {
         bool bFound = true;
         if (m_strSerialNumber[0] != '\0')
@@ -363,11 +362,10 @@ unsigned long CComPortUsb::Write(const unsigned char* pBuffer, unsigned long dwL
                                "Write Error---> error to open device: %s (dwErr = %d)", GetSystemError(), 1);
     }
 
-    const auto dwChunk = static_cast<unsigned long>(m_lMaxPacketSize);
-    if (dwLength < dwChunk)
-        return UsbWrite(pBuffer, dwLength, dwErr);
     // A failed transfer has closed the port already; bytes sent before it are not reported.
-    const unsigned long dwSent = WriteInPasses::Write(*this, pBuffer, dwLength, dwChunk, dwErr);
+    const unsigned long dwSent =
+        WriteInPasses::Write(*this, pBuffer, dwLength, static_cast<unsigned long>(m_lMaxPacketSize), dwErr,
+                             WriteInPasses::ShortBuffer::OneCall);
     return *dwErr != 0 ? 0 : dwSent;
 }
 
@@ -395,8 +393,7 @@ unsigned long CComPortUsb::UsbWrite(const unsigned char* pBuffer, unsigned long 
             SetLastError("Write Error---> the printer took %d of %lu bytes", iMoved, dwLength);
         return static_cast<unsigned long>(iMoved);
     }
-    if (m_bAborted) {
-        Fail(kName, TRANSFER_ABORTED, dwErr);
+    if (TransferAborted(kName, dwErr)) {
         ClosePort();
         return 0;
     }
@@ -411,8 +408,8 @@ unsigned long CComPortUsb::Read(unsigned char* pBuffer, unsigned long dwMaxCount
 {
     static const char* const kName = "Read";
     ClearLastError();
-    if (m_bAborted)
-        return Fail(kName, TRANSFER_ABORTED, dwErr);
+    if (TransferAborted(kName, dwErr))
+        return 0;
     if (!m_bOpened)
         return Fail(kName, "Read Error---> the device is not open", dwErr);
     int iCount = 0;
@@ -423,8 +420,8 @@ unsigned long CComPortUsb::Read(unsigned char* pBuffer, unsigned long dwMaxCount
         return static_cast<unsigned long>(iCount);
     }
     // CloseDevice is closing the port: no reset of a device that is about to be let go.
-    if (m_bAborted)
-        return Fail(kName, TRANSFER_ABORTED, dwErr);
+    if (TransferAborted(kName, dwErr))
+        return 0;
     FailLogging(kName, "Read timeout! No data read", dwErr, "Read timeout! No data read: %s (iError = %s)",
                 TakeLibusbError(iResult), libusb_strerror(iResult));
     CCLog::WriteLog(kName, "Trying clearing communication channel...");
@@ -465,10 +462,8 @@ void CComPortUsb::SetTimeoutRX(int iMilliseconds)
 
 unsigned long CComPortUsb::GetTimeoutRX() { return static_cast<unsigned long>(m_lTimeoutRX); }
 
-void CComPortUsb::AbortTransfers()
+void CComPortUsb::WakeTransfers()
 {
-    std::lock_guard<std::mutex> lock(m_transferLock);
-    m_bAborted = true;
     if (m_pActiveTransfer != nullptr)
         libusb_cancel_transfer(m_pActiveTransfer);
 }
@@ -508,16 +503,15 @@ int CComPortUsb::BulkTransfer(int iEndpoint, unsigned char* pData, int iLength, 
     int iCompleted = 0;
     libusb_fill_bulk_transfer(pTransfer, m_pDeviceHandle, static_cast<unsigned char>(iEndpoint), pData, iLength,
                               OnTransferDone, &iCompleted, dwTimeoutMs);
-    {
-        // Under the lock AbortTransfers takes: either it finds this transfer to cancel, or
-        // this finds that it came first and submits nothing.
-        std::lock_guard<std::mutex> lock(m_transferLock);
-        const int iSubmitted = m_bAborted ? LIBUSB_ERROR_INTERRUPTED : libusb_submit_transfer(pTransfer);
-        if (iSubmitted < 0) {
-            libusb_free_transfer(pTransfer);
-            return iSubmitted;
-        }
-        m_pActiveTransfer = pTransfer;
+    int iSubmitted = LIBUSB_ERROR_INTERRUPTED;
+    StartGuarded([&] {
+        iSubmitted = libusb_submit_transfer(pTransfer);
+        if (iSubmitted >= 0)
+            m_pActiveTransfer = pTransfer;
+    });
+    if (iSubmitted < 0) {
+        libusb_free_transfer(pTransfer);
+        return iSubmitted;
     }
     // libusb ends the transfer by its time-out, by AbortTransfers' cancel or by its end;
     // like libusb's own synchronous transfer, this waits for that end whatever happens,
@@ -527,10 +521,7 @@ int CComPortUsb::BulkTransfer(int iEndpoint, unsigned char* pData, int iLength, 
         if (iResult < 0 && iResult != LIBUSB_ERROR_INTERRUPTED)
             libusb_cancel_transfer(pTransfer);
     }
-    {
-        std::lock_guard<std::mutex> lock(m_transferLock);
-        m_pActiveTransfer = nullptr;
-    }
+    ExchangeGuarded(m_pActiveTransfer, static_cast<libusb_transfer*>(nullptr));
     *piMoved = pTransfer->actual_length;
     const int iResult = ResultOf(*pTransfer);
     libusb_free_transfer(pTransfer);

@@ -22,9 +22,7 @@
 #include "ComPort.h"
 #include "WriteInPasses.h"
 
-#include <atomic>
 #include <cstddef>
-#include <mutex>
 #include <string>
 
 struct libusb_device;
@@ -56,7 +54,6 @@ public:
     void SetTimeoutTX(int iMilliseconds) override;
     void SetTimeoutRX(int iMilliseconds) override;
     unsigned long GetTimeoutRX() override;
-    void AbortTransfers() override;
 
     // Releases interface 0 and closes the handle of a claimed port; leaves the context use.
     bool ClosePort();
@@ -79,6 +76,8 @@ public:
                                   char (&strDevPath)[TEXT_SIZE]);
 
 private:
+    // Cancels the bulk transfer in flight, which libusb then ends at once.
+    void WakeTransfers() override;
     // Takes a use of the default libusb context and lists its devices; failures are logged
     // under strCaller and set as the last error.
     bool ListDevices(const char* strCaller);
@@ -104,7 +103,7 @@ private:
     void NoteNoMatch();
     // One bulk transfer, as libusb_bulk_transfer makes it, but one that AbortTransfers can
     // cancel. Returns 0 or a libusb error code (also for a transfer AbortTransfers ended or
-    // kept from starting: the callers tell that case by m_bAborted).
+    // kept from starting: the callers tell that case by the abort gate).
     int BulkTransfer(int iEndpoint, unsigned char* pData, int iLength, int* piMoved, unsigned int dwTimeoutMs);
 
     // Write's passes: each a UsbWrite.
@@ -120,8 +119,6 @@ private:
     libusb_device** m_pDeviceList;
     libusb_device_handle* m_pDeviceHandle;
     bool m_bHoldsContext;
-    // The transfer in flight, which AbortTransfers cancels; both under m_transferLock.
-    std::mutex m_transferLock;
+    // The transfer in flight, which an abort cancels; changed under the abort gate.
     libusb_transfer* m_pActiveTransfer;
-    std::atomic<bool> m_bAborted;
 };

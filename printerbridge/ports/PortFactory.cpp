@@ -1,9 +1,11 @@
-// The transports that the open natives make on Linux.
-#include "PortFactory.h"
+// The transports that the open natives make on Linux (Windows: windows/PortFactory.cpp),
+// and the natives' rules where Linux differs.
+#include "SystemContract.h"
 
 #include "ComPortEth.h"
 #include "ComPortRs232.h"
 #include "ComPortUsb.h"
+#include "TransferSteps.h"
 
 namespace PortFactory
 {
@@ -16,3 +18,5 @@ const bool UPPER_CASE_SERIAL_PORT_NAMES = false;
 // A failed InitUSBSN may leave libusb initialised, which Close gives back.
 const bool CLOSE_AFTER_FAILED_USB_INIT = true;
 }  // namespace PortFactory
+
+const TransferRules& TRANSFER_RULES = LINUX_TRANSFER_RULES;

@@ -50,7 +50,6 @@ CComPortEth::CComPortEth()
       m_iPort(0),
       m_iSocket(INVALID_SOCKET),
       m_addrServer{},
-      m_bAborted(false),
       m_hAbort(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       m_bStreamEnded(false)
 {
@@ -117,13 +116,10 @@ unsigned long CComPortEth::Write(const unsigned char* pBuffer, unsigned long dwL
     CCLog::WriteLog(kFunction, "Begin");
     ClearLastError();
     const unsigned long dwMaxPass = static_cast<unsigned long>(std::max(1L, m_lMaxPacketSize));
-    if (dwLength < dwMaxPass) {
-        const unsigned long dwSent = EthWrite(pBuffer, dwLength, dwErr);
-        CCLog::WriteLogP(kFunction, "End (%d,%d)", static_cast<int>(dwSent), static_cast<int>(*dwErr));
-        return dwSent;
-    }
-    const unsigned long dwSent = WriteInPasses::Write(*this, pBuffer, dwLength, dwMaxPass, dwErr);
-    if (*dwErr != 0)
+    const unsigned long dwSent =
+        WriteInPasses::Write(*this, pBuffer, dwLength, dwMaxPass, dwErr, WriteInPasses::ShortBuffer::OneCall);
+    // A write of one call ends as that call did; one in passes shows its flag only when raised.
+    if (*dwErr != 0 || dwLength < dwMaxPass)
         CCLog::WriteLogP(kFunction, "End (%d,%d)", static_cast<int>(dwSent), static_cast<int>(*dwErr));
     else
         CCLog::WriteLogP(kFunction, "End (%d)", static_cast<int>(dwSent));
@@ -185,10 +181,8 @@ unsigned long CComPortEth::GetTimeoutRX()
     return static_cast<unsigned long>(m_lTimeoutRX);
 }
 
-void CComPortEth::AbortTransfers()
+void CComPortEth::WakeTransfers()
 {
-    std::lock_guard<std::mutex> lock(m_socketLock);
-    m_bAborted = true;
     SetEvent(m_hAbort);
     if (m_iSocket != INVALID_SOCKET)
         shutdown(m_iSocket, SD_BOTH);
@@ -196,18 +190,7 @@ void CComPortEth::AbortTransfers()
 
 bool CComPortEth::StreamEnded() { return m_bStreamEnded; }
 
-void CComPortEth::SetSocket(SOCKET s)
-{
-    std::lock_guard<std::mutex> lock(m_socketLock);
-    m_iSocket = s;
-}
-
-void CComPortEth::DropConnection()
-{
-    const SOCKET s = m_iSocket;
-    SetSocket(INVALID_SOCKET);
-    closesocket(s);
-}
+void CComPortEth::DropConnection() { closesocket(ExchangeGuarded(m_iSocket, INVALID_SOCKET)); }
 
 bool CComPortEth::OpenPort()
 {
@@ -226,20 +209,15 @@ bool CComPortEth::OpenPort()
     CCLog::WriteLog(kFunction, "Start connecting...");
     const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
     if (s == INVALID_SOCKET) {
+        TakeOsError();
         DropInUseMark(m_hMutex, kFunction);
         CCLog::WriteLog(kFunction, "ETH Creation Socket error");
         return false;
     }
-    {
-        // Under the lock that AbortTransfers takes: either it sees this socket and shuts it
-        // down, or this sees that it came first and connects nothing.
-        std::lock_guard<std::mutex> lock(m_socketLock);
-        if (m_bAborted) {
-            closesocket(s);
-            DropInUseMark(m_hMutex, kFunction);
-            return false;
-        }
-        m_iSocket = s;
+    if (!StartGuarded([&] { m_iSocket = s; })) {
+        closesocket(s);
+        DropInUseMark(m_hMutex, kFunction);
+        return false;
     }
     // The connection itself takes a dotted IPv4 address only; a name gives an address that
     // cannot be reached, and the wait below runs out.
@@ -261,6 +239,8 @@ bool CComPortEth::OpenPort()
         getsockopt(m_iSocket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&iPending), &len);
         if (iPending == 0)
             CCLog::WriteLog(kFunction, "ETH Device Connect");
+        else
+            TakeOsError(iPending);
         CCLog::WriteLogP(kFunction, "so_error=%d", iPending);
         if (iPending == 0) {
             SetBlocking(m_iSocket, true);
@@ -277,9 +257,7 @@ void CComPortEth::ClosePort()
 {
     static const char* const kFunction = "CComPortEth::ClosePort";
     CCLog::WriteLog(kFunction, "Begin");
-    const SOCKET s = m_iSocket;
-    SetSocket(INVALID_SOCKET);
-    if (closesocket(s) == SOCKET_ERROR)
+    if (closesocket(ExchangeGuarded(m_iSocket, INVALID_SOCKET)) == SOCKET_ERROR)
         CCLog::WriteLog(kFunction, "ETH Close Socket error");
     DropInUseMark(m_hMutex, kFunction);
     Sleep(CLOSE_PAUSE_MS);
@@ -288,10 +266,7 @@ void CComPortEth::ClosePort()
 
 bool CComPortEth::Reconnect(const char* strFunction)
 {
-    if (OpenPort())
-        return true;
-    // An abort that came while connecting is the reason, not the failed connection it made.
-    return Fail(strFunction, m_bAborted ? TRANSFER_ABORTED : "Open Error (Device Error)");
+    return OpenPort() || FailTransfer(strFunction, "Open Error (Device Error)", nullptr);
 }
 
 unsigned long CComPortEth::Moved(const char* strFunction, int iResult, int iError, const char* strNothing,
@@ -301,6 +276,8 @@ unsigned long CComPortEth::Moved(const char* strFunction, int iResult, int iErro
         CCLog::WriteLog(strFunction, "End");
         return static_cast<unsigned long>(iResult);
     }
+    if (iResult == SOCKET_ERROR)
+        TakeOsError(iError);
     const char* strReason = iResult == 0 ? strNothing : strFailed;
     Fail(strFunction, strReason);
     if (iResult == SOCKET_ERROR && CloseOnLostConnection(strFunction, iError))
@@ -330,8 +307,8 @@ unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long 
         CCLog::WriteLog(kFunction, "Buffer empty");
         return 0;
     }
-    if (m_bAborted)
-        return Fail(kFunction, TRANSFER_ABORTED, dwErr);
+    if (TransferAborted(kFunction, dwErr))
+        return 0;
     if (!Reconnect(kFunction)) {
         *dwErr = 1;
         return 0;
@@ -344,8 +321,8 @@ unsigned long CComPortEth::EthWrite(const unsigned char* pBuffer, unsigned long 
         m_send.Send(m_iSocket, reinterpret_cast<const char*>(pBuffer),
                     static_cast<int>(std::min<unsigned long>(dwCount, INT_MAX)), dwLimit, m_hAbort, iError);
     CCLog::WriteLogP(kFunction, "send (%d,%d)", iError, iSent);
-    if (m_bAborted)
-        return Fail(kFunction, TRANSFER_ABORTED, dwErr);
+    if (TransferAborted(kFunction, dwErr))
+        return 0;
     return Moved(kFunction, iSent, iError, "Write Error", "Write Error (Generic)", dwErr);
 }
 
@@ -354,8 +331,8 @@ unsigned long CComPortEth::EthRead(unsigned char* pBuffer, unsigned long dwMaxCo
     static const char* const kFunction = "CComPortEth::EthRead";
     CCLog::WriteLog(kFunction, "Begin");
     *dwErr = 0;
-    if (m_bAborted)
-        return Fail(kFunction, TRANSFER_ABORTED, dwErr);
+    if (TransferAborted(kFunction, dwErr))
+        return 0;
     if (!Reconnect(kFunction)) {
         *dwErr = 1;
         return 0;
@@ -364,8 +341,8 @@ unsigned long CComPortEth::EthRead(unsigned char* pBuffer, unsigned long dwMaxCo
     int iPollError = 0;
     for (;;) {
         // AbortTransfers is seen within one poll; the shutdown it makes also ends a receive.
-        if (m_bAborted)
-            return Fail(kFunction, TRANSFER_ABORTED, dwErr);
+        if (TransferAborted(kFunction, dwErr))
+            return 0;
         if (IsReadable(m_iSocket, iPollError)) {
             CCLog::WriteLog(kFunction, "Rx data available... read it");
             ClearLastError();
@@ -374,8 +351,8 @@ unsigned long CComPortEth::EthRead(unsigned char* pBuffer, unsigned long dwMaxCo
                                    static_cast<int>(std::min<unsigned long>(dwMaxCount, INT_MAX)), 0);
             const int iError = WSAGetLastError();
             CCLog::WriteLogP(kFunction, "recv (%d,%d)", iError, iRead);
-            if (m_bAborted)
-                return Fail(kFunction, TRANSFER_ABORTED, dwErr);
+            if (TransferAborted(kFunction, dwErr))
+                return 0;
             const unsigned long dwRead = Moved(kFunction, iRead, iError, "Read Error", "Read Error (Generic)", dwErr);
             if (iRead == 0 && dwMaxCount > 0) {
                 // The printer closed the connection: every further receive would find

@@ -32,9 +32,6 @@
 
 #include <winsock2.h>
 
-#include <atomic>
-#include <mutex>
-
 class CComPortEth : public CComPort, private WindowsWritePasses
 {
 public:
@@ -57,10 +54,12 @@ public:
     void SetTimeoutTX(int iMilliseconds) override;
     void SetTimeoutRX(int iMilliseconds) override;
     unsigned long GetTimeoutRX() override;
-    void AbortTransfers() override;
     bool StreamEnded() override;
 
 private:
+    // Sets the abort event that a send's wait watches and shuts the socket down; a read's
+    // poll sees the abort within one round.
+    void WakeTransfers() override;
     bool OpenPort();
     void ClosePort();
     unsigned long EthWrite(const unsigned char* pBuffer, unsigned long dwCount, unsigned long* dwErr);
@@ -77,9 +76,6 @@ private:
     // Closes the port after a send or receive failed with a time-out or a reset; true when
     // it did.
     bool CloseOnLostConnection(const char* strFunction, int iError);
-    // The socket changes only under m_socketLock, so that AbortTransfers never shuts down a
-    // socket that is closed already.
-    void SetSocket(SOCKET s);
     // Closes the socket of a connection that the printer ended, without the pause of
     // ClosePort and keeping the mark: the port stays this device's.
     void DropConnection();
@@ -90,10 +86,8 @@ private:
     DWORD m_lProbeTimeout;
     char m_strHost[HOST_SIZE];
     int m_iPort;
-    SOCKET m_iSocket;
+    SOCKET m_iSocket;  // changed only under the abort gate (ExchangeGuarded)
     sockaddr_in m_addrServer;
-    std::mutex m_socketLock;
-    std::atomic<bool> m_bAborted;
     // Set by AbortTransfers, never reset: ends a send's wait, also one that starts later.
     HANDLE m_hAbort;
     SocketSend m_send;

@@ -26,7 +26,7 @@ DWORD FirstByteWait(long lTimeoutRX)
 }
 }  // namespace
 
-CComPortRs232::CComPortRs232() : CComPortRs232(SerialPortSystem::Windows()) {}
+CComPortRs232::CComPortRs232() : CComPortRs232(SerialPortSystem::System()) {}
 
 CComPortRs232::CComPortRs232(const SerialPortSystem& system)
     : CComPort(PORT_TYPE_SERIAL),
@@ -39,8 +39,7 @@ CComPortRs232::CComPortRs232(const SerialPortSystem& system)
       m_iBaudrate(0),
       m_iFlowControl(0),
       m_bIsVirtualPort(0),
-      m_iComSettings(0),
-      m_bAborted(false)
+      m_iComSettings(0)
 {
 }
 
@@ -71,10 +70,7 @@ bool CComPortRs232::Init(const char* strPortName, int iBaudRate, int iFlowContro
 bool CComPortRs232::Open()
 {
     ClearLastError();
-    if (!OpenPort()) {
-        return Fail("CComPortRs232::Open", "Open RS232 Device Error");
-    }
-    return true;
+    return OpenPort() || Fail("CComPortRs232::Open", "Open RS232 Device Error");
 }
 
 bool CComPortRs232::Close()
@@ -87,20 +83,18 @@ bool CComPortRs232::Close()
 unsigned long CComPortRs232::Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr)
 {
     ClearLastError();
-    if (m_bAborted)
-        return TransferAborted(dwErr);
+    if (TransferAborted(nullptr, dwErr))
+        return 0;
     RecomputeChunk();
     if (!HoldsDsr()) {
         *dwErr = 1;
         SetLastError("Device not available");
         return 0;
     }
-    const unsigned long dwMaxPass = static_cast<unsigned long>(m_lMaxPacketSize);
-    if (dwLength < dwMaxPass)
-        return WriteChunk(pBuffer, dwLength, dwErr);
     // A pass that fails ends the write with the count of the passes before it: those bytes
     // went out on the line.
-    return WriteInPasses::Write(*this, pBuffer, dwLength, dwMaxPass, dwErr);
+    return WriteInPasses::Write(*this, pBuffer, dwLength, static_cast<unsigned long>(m_lMaxPacketSize), dwErr,
+                                WriteInPasses::ShortBuffer::OneCall);
 }
 
 unsigned long CComPortRs232::WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr)
@@ -108,20 +102,25 @@ unsigned long CComPortRs232::WritePass(const unsigned char* pBytes, unsigned lon
     return WriteChunk(pBytes, dwCount, dwErr);
 }
 
+template <typename Call>
+unsigned long CComPortRs232::MoveBytes(const char* strFailure, unsigned long* dwErr, Call&& fnCall)
+{
+    if (TransferAborted(nullptr, dwErr))
+        return 0;
+    DWORD dwMoved = 0;
+    if (!fnCall(dwMoved)) {
+        TakeOsError();
+        return FailTransfer(nullptr, strFailure, dwErr);
+    }
+    return dwMoved;
+}
+
 unsigned long CComPortRs232::Read(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr)
 {
     ClearLastError();
-    if (m_bAborted)
-        return TransferAborted(dwErr);
-    DWORD dwRead = 0;
-    if (!ReadFile(m_hComm, pBuffer, static_cast<DWORD>(dwMaxCount), &dwRead, nullptr)) {
-        if (m_bAborted)
-            return TransferAborted(dwErr);
-        *dwErr = 1;
-        SetLastError("Read Error");
-        return 0;
-    }
-    return dwRead;
+    return MoveBytes("Read Error", dwErr, [&](DWORD& dwRead) {
+        return ReadFile(m_hComm, pBuffer, static_cast<DWORD>(dwMaxCount), &dwRead, nullptr);
+    });
 }
 
 void CComPortRs232::CleanTX()
@@ -156,25 +155,10 @@ unsigned long CComPortRs232::GetTimeoutRX()
     return static_cast<unsigned long>(m_lTimeoutRX);
 }
 
-void CComPortRs232::AbortTransfers()
+void CComPortRs232::WakeTransfers()
 {
-    std::lock_guard<std::mutex> lock(m_handleLock);
-    m_bAborted = true;
     if (IsOpenHandle(m_hComm))
         CancelIoEx(m_hComm, nullptr);
-}
-
-unsigned long CComPortRs232::TransferAborted(unsigned long* dwErr)
-{
-    *dwErr = 1;
-    SetLastError("%s", TRANSFER_ABORTED);
-    return 0;
-}
-
-void CComPortRs232::SetHandle(HANDLE hComm)
-{
-    std::lock_guard<std::mutex> lock(m_handleLock);
-    m_hComm = hComm;
 }
 
 bool CComPortRs232::OpenPort()
@@ -185,10 +169,11 @@ bool CComPortRs232::OpenPort()
     const HANDLE hComm = CreateFileA(m_strDevicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_WRITE_THROUGH | FILE_FLAG_NO_BUFFERING, nullptr);
     if (!IsOpenHandle(hComm)) {
+        TakeOsError();
         DropInUseMark(m_hMutex, kFunction);
         return false;
     }
-    SetHandle(hComm);
+    ExchangeGuarded(m_hComm, hComm);
     // The port's own settings stand over the defaults; the defaults count only when the
     // port's cannot be read. Whether the port takes the result is not examined: it opens
     // with what its driver keeps.
@@ -207,8 +192,7 @@ bool CComPortRs232::OpenPort()
 // been given since.
 void CComPortRs232::ClosePort()
 {
-    const HANDLE hComm = m_hComm;
-    SetHandle(INVALID_HANDLE_VALUE);
+    const HANDLE hComm = ExchangeGuarded(m_hComm, INVALID_HANDLE_VALUE);
     if (IsOpenHandle(hComm))
         CloseHandle(hComm);
     m_strDevicePath[0] = '\0';
@@ -230,25 +214,21 @@ bool CComPortRs232::ApplyTimeouts()
     return SetCommTimeouts(m_hComm, &m_commTimeouts) != FALSE;
 }
 
-bool CComPortRs232::HoldsDsr() const
+bool CComPortRs232::HoldsDsr()
 {
     if (m_bIsVirtualPort != 0 || (m_iComSettings & SETTING_NO_DSR_TEST) != 0)
         return true;
     DWORD dwStatus = 0;
-    return m_system.ModemStatus(m_hComm, dwStatus) && (dwStatus & MS_DSR_ON) != 0;
+    if (!m_system.ModemStatus(m_hComm, dwStatus)) {
+        TakeOsError();
+        return false;
+    }
+    return (dwStatus & MS_DSR_ON) != 0;
 }
 
 unsigned long CComPortRs232::WriteChunk(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr)
 {
-    if (m_bAborted)
-        return TransferAborted(dwErr);
-    DWORD dwWritten = 0;
-    if (!WriteFile(m_hComm, pBytes, static_cast<DWORD>(dwCount), &dwWritten, nullptr)) {
-        if (m_bAborted)
-            return TransferAborted(dwErr);
-        *dwErr = 1;
-        SetLastError("Write Error");
-        return 0;
-    }
-    return dwWritten;
+    return MoveBytes("Write Error", dwErr, [&](DWORD& dwWritten) {
+        return WriteFile(m_hComm, pBytes, static_cast<DWORD>(dwCount), &dwWritten, nullptr);
+    });
 }

@@ -23,9 +23,6 @@
 
 #include <windows.h>
 
-#include <atomic>
-#include <mutex>
-
 class CComPortRs232 : public CComPort, private WindowsWritePasses
 {
 public:
@@ -50,23 +47,25 @@ public:
     void SetTimeoutTX(int iMilliseconds) override;
     void SetTimeoutRX(int iMilliseconds) override;
     unsigned long GetTimeoutRX() override;
-    void AbortTransfers() override;
 
 private:
+    // Asks the system to end a read or write call that runs on the port.
+    void WakeTransfers() override;
     bool OpenPort();
     void ClosePort();
     // Recomputes the chunk and applies the communication time-outs; false when the port's
     // time-outs cannot be read or set.
     bool ApplyTimeouts();
     void RecomputeChunk();
-    bool HoldsDsr() const;
+    bool HoldsDsr();
     // One WriteFile of the bytes; a failure raises the flag with "Write Error".
     unsigned long WriteChunk(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr);
-    // A transfer that AbortTransfers ended: the flag raised, the reason kept.
-    unsigned long TransferAborted(unsigned long* dwErr);
-    // The handle changes only under m_handleLock, so that AbortTransfers never cancels on a
-    // handle that is closed already.
-    void SetHandle(HANDLE hComm);
+    // One ReadFile or WriteFile call (fnCall, which gives its count): the count, or 0 with
+    // the flag raised and the system's words for the failure, whose reason is strFailure
+    // unless an abort ended the call. The handle changes only under the abort gate
+    // (ExchangeGuarded), so that an abort never cancels on a handle that is closed already.
+    template <typename Call>
+    unsigned long MoveBytes(const char* strFailure, unsigned long* dwErr, Call&& fnCall);
 
     // Write's passes: each a WriteChunk.
     unsigned long WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr) override;
@@ -81,6 +80,4 @@ private:
     int m_iFlowControl;
     DWORD m_bIsVirtualPort;
     int m_iComSettings;
-    std::mutex m_handleLock;
-    std::atomic<bool> m_bAborted;
 };

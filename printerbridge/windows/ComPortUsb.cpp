@@ -28,6 +28,18 @@ void CloseIfOpen(HANDLE& rh)
 
 // A time-out from Java as a wait: a negative one waits without end, as it acts on Windows.
 DWORD WaitOf(long lMilliseconds) { return static_cast<DWORD>(lMilliseconds); }
+
+// The system's code behind a transfer that failed: the start's own, when the start failed;
+// else the one the wait or the result left (dwLastError, taken right after them), when
+// either failed; 0 for a wait that only ran out.
+DWORD SystemErrorOf(DWORD dwStartError, DWORD dwWait, bool bResult, DWORD dwLastError)
+{
+    if (dwStartError != 0 && dwStartError != ERROR_IO_PENDING)
+        return dwStartError;
+    if (dwWait == WAIT_FAILED || (dwWait == WAIT_OBJECT_0 && !bResult))
+        return dwLastError;
+    return 0;
+}
 }  // namespace
 
 CComPortUsb::CComPortUsb() : CComPortUsb(UsbPrinterInterfaces::System()) {}
@@ -55,19 +67,13 @@ CComPortUsb::~CComPortUsb()
 bool CComPortUsb::InitUSBSN(const char* strSerialNumber)
 {
     ClearLastError();
-    if (!SearchDevice(strSerialNumber)) {
-        return Fail("CComPortUsb::InitUSBSN", "Search USB device error");
-    }
-    return true;
+    return SearchDevice(strSerialNumber) || Fail("CComPortUsb::InitUSBSN", "Search USB device error");
 }
 
 bool CComPortUsb::Open()
 {
     ClearLastError();
-    if (!OpenPort()) {
-        return Fail("CComPortUsb::Open", "Open Usb Device Error");
-    }
-    return true;
+    return OpenPort() || Fail("CComPortUsb::Open", "Open Usb Device Error");
 }
 
 bool CComPortUsb::Close()
@@ -80,12 +86,10 @@ bool CComPortUsb::Close()
 unsigned long CComPortUsb::Write(const unsigned char* pBuffer, unsigned long dwLength, unsigned long* dwErr)
 {
     ClearLastError();
-    const unsigned long dwMaxPass = static_cast<unsigned long>(std::max(1L, m_lMaxPacketSize));
-    if (dwLength < dwMaxPass)
-        return PipeWrite(pBuffer, dwLength, dwErr);
     // A pass that raises the flag ends the write with the count of the passes before it:
     // those bytes reached the printer.
-    return WriteInPasses::Write(*this, pBuffer, dwLength, dwMaxPass, dwErr);
+    return WriteInPasses::Write(*this, pBuffer, dwLength, static_cast<unsigned long>(std::max(1L, m_lMaxPacketSize)),
+                                dwErr, WriteInPasses::ShortBuffer::OneCall);
 }
 
 unsigned long CComPortUsb::WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr)
@@ -131,27 +135,19 @@ unsigned long CComPortUsb::GetTimeoutRX()
     return static_cast<unsigned long>(m_lTimeoutRX);
 }
 
-void CComPortUsb::AbortTransfers()
+void CComPortUsb::WakeTransfers()
 {
     if (m_hAborted != nullptr)
         SetEvent(m_hAborted);
 }
 
-bool CComPortUsb::Aborted() const
-{
-    return m_hAborted != nullptr && WaitForSingleObject(m_hAborted, 0) == WAIT_OBJECT_0;
-}
-
-unsigned long CComPortUsb::TransferAborted(OverlappedTransfer* pTransfer, unsigned long* dwErr)
-{
-    return TransferFailed(pTransfer, {TRANSFER_ABORTED, true, false}, dwErr);
-}
-
 unsigned long CComPortUsb::TransferFailed(OverlappedTransfer* pTransfer, const PipeWaitOutcome& outcome,
-                                          unsigned long* dwErr)
+                                          DWORD dwSystemError, unsigned long* dwErr)
 {
     if (pTransfer != nullptr)
         pTransfer->Cancel();
+    if (dwSystemError != 0)
+        TakeOsError(static_cast<int>(dwSystemError));
     SetLastError("%s", outcome.strError);
     if (outcome.bRaiseFlag)
         *dwErr = 1;
@@ -188,8 +184,12 @@ bool CComPortUsb::OpenPort()
     ::SetLastError(0);
     m_hWritePipe = CreateFileA(m_strWritePipePath, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_FLAG_OVERLAPPED, nullptr);
+    if (!IsOpenHandle(m_hWritePipe))
+        TakeOsError();
     m_hReadPipe = CreateFileA(m_strReadPipePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OVERLAPPED, nullptr);
+    if (!IsOpenHandle(m_hReadPipe))
+        TakeOsError();
     if (!IsOpenHandle(m_hWritePipe) || !IsOpenHandle(m_hReadPipe)) {
         ClosePort();
         return false;
@@ -210,29 +210,31 @@ unsigned long CComPortUsb::PipeWrite(const unsigned char* pBuffer, unsigned long
     ClearLastError();
     if (dwCount == 0)
         return 0;
-    if (Aborted())
-        return TransferAborted(nullptr, dwErr);
+    if (TransferAborted(nullptr, dwErr))
+        return 0;
     if (!OpenPort())
-        return TransferFailed(nullptr, {"Open Error (Device Error)", true, false}, dwErr);
+        return TransferFailed(nullptr, {"Open Error (Device Error)", true, false}, 0, dwErr);
 
     OverlappedTransfer transfer(m_hWritePipe);
     DWORD dwStartError = 0;
+    // A wait that an abort ended leaves the transfer to settle as the call returns.
     DWORD dwWait = m_driver.Write(transfer, pBuffer, 0, PROBE_WAIT_MS, m_hAborted, dwStartError);
-    if (dwWait == OverlappedTransfer::WAIT_ABORTED)
-        return TransferAborted(&transfer, dwErr);
+    if (dwWait == OverlappedTransfer::WAIT_ABORTED && TransferAborted(nullptr, dwErr))
+        return 0;
     const PipeWaitOutcome probe = PipeWait::OfProbe(dwWait, dwStartError);
     if (probe.strError != nullptr)
-        return TransferFailed(&transfer, probe, dwErr);
+        return TransferFailed(&transfer, probe, dwStartError, dwErr);
 
     dwWait =
         m_driver.Write(transfer, pBuffer, static_cast<DWORD>(dwCount), WaitOf(m_lTimeoutTX), m_hAborted, dwStartError);
-    if (dwWait == OverlappedTransfer::WAIT_ABORTED)
-        return TransferAborted(&transfer, dwErr);
+    if (dwWait == OverlappedTransfer::WAIT_ABORTED && TransferAborted(nullptr, dwErr))
+        return 0;
     DWORD dwWritten = 0;
     const bool bResult = dwWait == WAIT_OBJECT_0 && transfer.Result(dwWritten);
+    const DWORD dwLastError = ::GetLastError();
     const PipeWaitOutcome outcome = PipeWait::OfWrite(dwWait, bResult, dwStartError);
     if (outcome.strError != nullptr)
-        return TransferFailed(&transfer, outcome, dwErr);
+        return TransferFailed(&transfer, outcome, SystemErrorOf(dwStartError, dwWait, bResult, dwLastError), dwErr);
     return dwWritten;
 }
 
@@ -240,20 +242,22 @@ unsigned long CComPortUsb::PipeRead(unsigned char* pBuffer, unsigned long dwMaxC
 {
     *dwErr = 0;
     ClearLastError();
-    if (Aborted())
-        return TransferAborted(nullptr, dwErr);
+    if (TransferAborted(nullptr, dwErr))
+        return 0;
     if (!OpenPort())
-        return TransferFailed(nullptr, {"Open Error (Device Error)", true, false}, dwErr);
+        return TransferFailed(nullptr, {"Open Error (Device Error)", true, false}, 0, dwErr);
     OverlappedTransfer transfer(m_hReadPipe);
-    transfer.StartRead(pBuffer, static_cast<DWORD>(std::min<unsigned long>(dwMaxCount, MAXDWORD)));
+    const DWORD dwStartError =
+        transfer.StartRead(pBuffer, static_cast<DWORD>(std::min<unsigned long>(dwMaxCount, MAXDWORD)));
     const DWORD dwWait = transfer.Wait(WaitOf(m_lTimeoutRX), m_hAborted);
-    if (dwWait == OverlappedTransfer::WAIT_ABORTED)
-        return TransferAborted(&transfer, dwErr);
+    if (dwWait == OverlappedTransfer::WAIT_ABORTED && TransferAborted(nullptr, dwErr))
+        return 0;
     DWORD dwRead = 0;
     const bool bResult = dwWait == WAIT_OBJECT_0 && transfer.Result(dwRead);
+    const DWORD dwLastError = ::GetLastError();
     const PipeWaitOutcome outcome = PipeWait::OfRead(dwWait, bResult);
     if (outcome.strError != nullptr)
-        return TransferFailed(&transfer, outcome, dwErr);
+        return TransferFailed(&transfer, outcome, SystemErrorOf(dwStartError, dwWait, bResult, dwLastError), dwErr);
     return dwRead;
 }
 

@@ -55,22 +55,22 @@ public:
     void SetTimeoutTX(int iMilliseconds) override;
     void SetTimeoutRX(int iMilliseconds) override;
     unsigned long GetTimeoutRX() override;
-    void AbortTransfers() override;
 
 private:
+    // Sets the event that every wait of a transfer watches.
+    void WakeTransfers() override;
     bool SearchDevice(const char* strSerialNumber);
     bool OpenPort();
     void ClosePort();
     unsigned long PipeWrite(const unsigned char* pBuffer, unsigned long dwCount, unsigned long* dwErr);
     unsigned long PipeRead(unsigned char* pBuffer, unsigned long dwMaxCount, unsigned long* dwErr);
     void PipeDrain();
-    bool Aborted() const;
-    // A transfer that AbortTransfers ended: cancelled, with the flag raised.
-    unsigned long TransferAborted(OverlappedTransfer* pTransfer, unsigned long* dwErr);
     // A transfer that failed: cancels it (if one was started) and takes the outcome: keeps
-    // the reason, raises the flag when it says so, and closes the port when the printer is
-    // gone. Returns the count the transfer moved: 0.
-    unsigned long TransferFailed(OverlappedTransfer* pTransfer, const PipeWaitOutcome& outcome, unsigned long* dwErr);
+    // the reason with the system's text for dwSystemError (0: no system call failed), raises
+    // the flag when it says so, and closes the port when the printer is gone. Returns the
+    // count the transfer moved: 0.
+    unsigned long TransferFailed(OverlappedTransfer* pTransfer, const PipeWaitOutcome& outcome, DWORD dwSystemError,
+                                 unsigned long* dwErr);
 
     // Write's passes: each a PipeWrite.
     unsigned long WritePass(const unsigned char* pBytes, unsigned long dwCount, unsigned long* dwErr) override;
@@ -83,5 +83,5 @@ private:
     HANDLE m_hReadPipe;
     char m_strWritePipePath[TEXT_SIZE];
     char m_strReadPipePath[TEXT_SIZE];
-    HANDLE m_hAborted;  // manual-reset event, set by AbortTransfers; null if none could be made
+    HANDLE m_hAborted;  // manual-reset event, set by an abort; null if none could be made
 };

@@ -3,7 +3,7 @@
 // its line instead of mixing it into ours); it is deleted through the shell, at once: no
 // confirmation, no progress, no recycle bin.
 
-#include "LogFile.h"
+#include "SystemContract.h"
 
 #include <windows.h>
 // The shell's header needs the types of windows.h.

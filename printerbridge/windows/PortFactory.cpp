@@ -1,9 +1,11 @@
-// The transports that the open natives make on Windows.
-#include "PortFactory.h"
+// The transports that the open natives make on Windows, and the natives' rules where
+// Windows differs.
+#include "SystemContract.h"
 
 #include "ComPortEth.h"
 #include "ComPortRs232.h"
 #include "ComPortUsb.h"
+#include "TransferSteps.h"
 
 namespace PortFactory
 {
@@ -17,3 +19,5 @@ const bool UPPER_CASE_SERIAL_PORT_NAMES = true;
 // A USB port whose InitUSBSN failed has opened nothing, and holds no mark.
 const bool CLOSE_AFTER_FAILED_USB_INIT = false;
 }  // namespace PortFactory
+
+const TransferRules& TRANSFER_RULES = WINDOWS_TRANSFER_RULES;

@@ -20,5 +20,6 @@ public:
     // GetCommModemStatus: the MS_*_ON bits of the port's modem lines.
     virtual bool ModemStatus(HANDLE hComm, DWORD& dwStatus) const = 0;
 
-    static const SerialPortSystem& Windows();
+    // The machine's own DOS device names and modem lines.
+    static const SerialPortSystem& System();
 };

@@ -33,7 +33,7 @@ public:
 };
 }  // namespace
 
-const SerialPortSystem& SerialPortSystem::Windows()
+const SerialPortSystem& SerialPortSystem::System()
 {
     static const WindowsSerialPortSystem system;
     return system;

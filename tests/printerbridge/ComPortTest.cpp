@@ -23,11 +23,20 @@ public:
     long MaxPacketSize() const { return m_lMaxPacketSize; }
     const char* LastErrorBuffer() const { return m_strLastError; }
     using CComPort::ClearLastError;
+    using CComPort::ExchangeGuarded;
     using CComPort::Fail;
     using CComPort::FailLogging;
+    using CComPort::FailTransfer;
     using CComPort::SetLastError;
+    using CComPort::StartGuarded;
     using CComPort::TakeOsError;
     using CComPort::TakeSystemError;
+    using CComPort::TransferAborted;
+
+    int m_iWakes = 0;
+
+private:
+    void WakeTransfers() override { ++m_iWakes; }
 };
 
 // A transport's failure helpers, with the file log on.
@@ -140,5 +149,44 @@ TEST_F(PortFailureTest, SystemErrorTextComesFromTheOsErrorOrALibraryAndIsCleared
     const std::string strLong(1000, 's');
     m_port.TakeSystemError(strLong.c_str());
     EXPECT_EQ(std::string(m_port.GetSystemError()), strLong.substr(0, CComPort::SYSTEM_ERROR_SIZE - 1));
+}
+// The abort gate: nothing fails before AbortTransfers; after it every transfer fails with
+// the abort as its reason, logged under its operation (or not at all), also one whose own
+// failure came later, and nothing new starts under the gate.
+TEST_F(PortFailureTest, AfterAbortTransfersEveryTransferFailsWithTheAbortAsItsReason)
+{
+    unsigned long dwErr = 0;
+    EXPECT_FALSE(m_port.TransferAborted("Read", &dwErr));
+    EXPECT_EQ(dwErr, 0u);
+    EXPECT_FALSE(m_port.FailTransfer("EthRead", "Open Error (Device Error)", &dwErr));
+    EXPECT_STREQ(m_port.GetLastError(), "Open Error (Device Error)");
+    EXPECT_EQ(dwErr, 1u);
+    int iStarted = 0;
+    EXPECT_TRUE(m_port.StartGuarded([&] { ++iStarted; }));
+    int iSocket = 7;
+    EXPECT_EQ(m_port.ExchangeGuarded(iSocket, -1), 7);
+    EXPECT_EQ(iSocket, -1);
+    EXPECT_EQ(m_port.m_iWakes, 0);
+
+    m_port.AbortTransfers();
+    EXPECT_EQ(m_port.m_iWakes, 1) << "the transport wakes its wait once";
+    m_port.ClearLastError();
+    dwErr = 0;
+    EXPECT_TRUE(m_port.TransferAborted("Read", &dwErr));
+    EXPECT_EQ(dwErr, 1u);
+    EXPECT_STREQ(m_port.GetLastError(), CComPort::TRANSFER_ABORTED);
+    m_port.ClearLastError();
+    dwErr = 0;
+    EXPECT_TRUE(m_port.TransferAborted(nullptr, &dwErr)) << "a transport that logs no failure";
+    EXPECT_EQ(dwErr, 1u);
+    EXPECT_FALSE(m_port.FailTransfer("EthRead", "Open Error (Device Error)", nullptr));
+    EXPECT_STREQ(m_port.GetLastError(), CComPort::TRANSFER_ABORTED) << "the abort, not the failure it left";
+    EXPECT_FALSE(m_port.StartGuarded([&] { ++iStarted; }));
+    EXPECT_EQ(iStarted, 1);
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                              "[EthRead]Open Error (Device Error)",
+                              std::string("[Read]") + CComPort::TRANSFER_ABORTED,
+                              std::string("[EthRead]") + CComPort::TRANSFER_ABORTED,
+                          }));
 }
 }  // namespace

@@ -70,6 +70,7 @@ struct WriteCase
     unsigned long dwExpectedTotal;
     unsigned long dwExpectedFlag;
     std::vector<std::string> expectedEvents;
+    WriteInPasses::ShortBuffer shortBuffer = WriteInPasses::ShortBuffer::InPasses;
 };
 
 void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.strName; }
@@ -85,7 +86,8 @@ TEST_P(WriteInPassesTest, PassesAndResult)
     ScriptedPasses passes(c.script, c.bGoOnAfterEmptyPass);
     passes.m_pStart = buffer.data();
     unsigned long dwErr = 7;  // whatever the caller left there
-    EXPECT_EQ(WriteInPasses::Write(passes, buffer.data(), c.dwLength, c.dwChunk, &dwErr), c.dwExpectedTotal);
+    EXPECT_EQ(WriteInPasses::Write(passes, buffer.data(), c.dwLength, c.dwChunk, &dwErr, c.shortBuffer),
+              c.dwExpectedTotal);
     EXPECT_EQ(dwErr, c.dwExpectedFlag);
     EXPECT_EQ(passes.m_events, c.expectedEvents);
 }
@@ -165,6 +167,33 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   1000,
                   1,
-                  {"pass 0+1000", "done 1000 1000/2500", "pass 1000+1000", "empty 1 flagged"}}),
+                  {"pass 0+1000", "done 1000 1000/2500", "pass 1000+1000", "empty 1 flagged"}},
+        WriteCase{"ShortBufferInOneCallIsNeitherRepeatedNorReported",
+                  10,
+                  1000,
+                  {{0, true}},
+                  true,
+                  0,
+                  1,
+                  {"pass 0+10"},
+                  WriteInPasses::ShortBuffer::OneCall},
+        WriteCase{"ShortBufferInOneCallEndsWithAShortPass",
+                  10,
+                  1000,
+                  {{4, false}},
+                  true,
+                  4,
+                  0,
+                  {"pass 0+10"},
+                  WriteInPasses::ShortBuffer::OneCall},
+        WriteCase{"BufferOfAWholeChunkGoesInPassesAlsoWithOneCall",
+                  1000,
+                  1000,
+                  {{0, false}, {1000, false}},
+                  true,
+                  1000,
+                  0,
+                  {"pass 0+1000", "empty 1", "done 0 0/1000", "pass 0+1000", "done 1000 1000/1000"},
+                  WriteInPasses::ShortBuffer::OneCall}),
     [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.strName); });
 }  // namespace

@@ -9,6 +9,7 @@
 #include "PortTable.h"
 #include "PortTransfers.h"
 #include "ReachabilityProbe.h"
+#include "SystemMessage.h"
 
 #include <gtest/gtest.h>
 #include <jni.h>
@@ -202,6 +203,7 @@ TEST_F(EthPort, AResetClosesThePortAndTheNextTransferConnectsAgain)
     EXPECT_EQ(dwErr, 1u);
     EXPECT_LT(dwSent, 2500u);
     EXPECT_STREQ(m_port.GetLastError(), "Write Error (Generic)");
+    EXPECT_EQ(m_port.GetSystemError(), SystemMessage(WSAECONNRESET));
     EXPECT_EQ(log.Count("CComPortEth::EthWrite", "WSAECONNRESET : Close port"), 1);
     EXPECT_EQ(log.Count("CComPortEth::ClosePort", "Mutex Deleted"), 1);
 

@@ -11,6 +11,7 @@
 #include "PortTransfers.h"
 #include "RegistrySeed.h"
 #include "ScriptedSerialSystem.h"
+#include "SystemMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,12 @@ TEST_F(SerialPort, APortWhoseDeviceDoesNotOpenGivesItsMarkBack)
     EXPECT_FALSE(m_port.Open());
     EXPECT_STREQ(m_port.GetLastError(), "Open RS232 Device Error");
     EXPECT_EQ(log.Count("CComPortRs232::OpenPort", "Mutex Deleted"), 1);
+    // The system's words for it, as its own opening of the device says them.
+    const HANDLE hDevice = CreateFileA("\\\\.\\LinkToSerial6", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_WRITE_THROUGH | FILE_FLAG_NO_BUFFERING, nullptr);
+    ASSERT_EQ(hDevice, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(m_port.GetSystemError(), SystemMessage(GetLastError()));
+    EXPECT_NE(std::string(m_port.GetSystemError()), "");
 }
 
 TEST_F(SerialPort, TheLineTakesTheBaudRateEightDataBitsNoParityOneStopBitAndTheFlowControl)
@@ -158,6 +165,9 @@ TEST_F(SerialPort, WritesNeedDsrUnlessThePortIsVirtualOrTheTestIsTurnedOff)
             EXPECT_EQ(Write(port, "no", dwErr), 0u) << c.strWhy;
             EXPECT_EQ(dwErr, 1u) << c.strWhy;
             EXPECT_STREQ(port.GetLastError(), "Device not available") << c.strWhy;
+            // Only a modem status that cannot be read is the system's failure.
+            EXPECT_EQ(port.GetSystemError(), c.modem == Modem::System ? SystemMessage(ERROR_NOT_SUPPORTED) : "")
+                << c.strWhy;
             Printer().Send("read");
             EXPECT_EQ(Read(port, 255, dwErr), "read") << "reads need no DSR: " << c.strWhy;
             EXPECT_EQ(dwErr, 0u);

@@ -39,7 +39,7 @@ public:
     bool ModemStatus(HANDLE hComm, DWORD& dwStatus) const override
     {
         if (m_modem == Modem::System)
-            return SerialPortSystem::Windows().ModemStatus(hComm, dwStatus);
+            return SerialPortSystem::System().ModemStatus(hComm, dwStatus);
         dwStatus = m_modem == Modem::DsrOn ? MS_DSR_ON | MS_CTS_ON : MS_CTS_ON;
         return true;
     }

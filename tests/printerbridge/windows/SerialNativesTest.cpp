@@ -3,7 +3,7 @@
 // program's prefix as COM5 and as its alias LinkToSerial5 (LinuxPrinter), found through the
 // seeded serial map; and CloseDevice ending a read that runs on another thread. The natives,
 // the port factory and the serial transport are those of the DLL; only the system's DOS
-// device names and modem lines are this program's own (SerialPortSystem::Windows below):
+// device names and modem lines are this program's own (SerialPortSystem::System below):
 // wine keeps no DOS device name as long as the alias, and a pseudo-terminal has no modem
 // lines.
 
@@ -59,7 +59,7 @@ protected:
 }  // namespace
 
 // What the serial transport asks of the system, as this program's test scripts it.
-const SerialPortSystem& SerialPortSystem::Windows() { return *g_pSystem; }
+const SerialPortSystem& SerialPortSystem::System() { return *g_pSystem; }
 
 TEST_F(SerialNatives, AVirtualPortOpensUpperCasedWritesReadsAndClosesThroughItsIdentifier)
 {
