@@ -17,13 +17,6 @@ void AppendToFile(Handle& rFile, const char* strPath, const char* strLine, const
     line.Add(strLine, strlen(strLine));
 }
 
-bool MustBeDeleted(SizeRule rule, long long llEnd)
-{
-    if (rule == SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT)
-        return static_cast<int32_t>(llEnd) > LogLine::MAX_LOG_FILE_SIZE;
-    return llEnd >= LogLine::MAX_LOG_FILE_SIZE;
-}
-
 // The line is one item, so a write that fails has always written 0 of them.
 void ReportWriteError(void (*pfnReport)(const char*))
 {

@@ -47,10 +47,6 @@ struct Rules
 // with the size rule and the failure reports of rules.
 void AppendToFile(Handle& rFile, const char* strPath, const char* strLine, const Rules& rules);
 
-// True when a file that ends at llEnd must be deleted under the rule: after a line
-// (DELETE_AFTER_THE_LINE_PAST_LIMIT) or before one (DELETE_BEFORE_A_LINE_AT_LIMIT).
-bool MustBeDeleted(SizeRule rule, long long llEnd);
-
 // Reports a line that did not reach its file whole.
 void ReportWriteError(void (*pfnReport)(const char*));
 

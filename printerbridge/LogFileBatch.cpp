@@ -1,8 +1,10 @@
 #include "LogFileBatch.h"
 
+#include "LogLine.h"
 #include "SystemContract.h"
 
 #include <algorithm>
+#include <cstdint>
 
 using LogFile::SizeRule;
 
@@ -17,8 +19,7 @@ void LogFileBatch::Add(const char* pLine, size_t dwLength)
         Flush();
     if (m_rFile == LogFile::NO_FILE && !Open())
         return;
-    const bool bDeleteAfter = m_rules.sizeRule == SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT;
-    if (!bDeleteAfter && LogFile::MustBeDeleted(m_rules.sizeRule, m_llEnd)) {
+    if (FullBeforeALine()) {
         BeginAgain();
         if (m_rFile == LogFile::NO_FILE)
             return;
@@ -27,16 +28,17 @@ void LogFileBatch::Add(const char* pLine, size_t dwLength)
     if (m_pBuffer == nullptr || m_llEnd < 0) {
         if (!Append(pLine, dwLength, &dwLength, 1))
             return;
-        if (bDeleteAfter)
+        // The rule that deletes before a line knows the end since the open.
+        if (m_rules.sizeRule == SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT)
             ReadEnd();
-        else if (m_llEnd >= 0)
+        else
             m_llEnd += static_cast<long long>(dwLength);
     } else {
         m_pBuffer->bytes.insert(m_pBuffer->bytes.end(), pLine, pLine + dwLength);
         m_pBuffer->lineEnds.push_back(m_pBuffer->bytes.size());
         m_llEnd += static_cast<long long>(dwLength);
     }
-    if (bDeleteAfter && LogFile::MustBeDeleted(m_rules.sizeRule, m_llEnd)) {
+    if (FullAfterTheLine()) {
         Flush();
         Close();
     }
@@ -46,6 +48,18 @@ void LogFileBatch::Finish()
 {
     Flush();
     Close();
+}
+
+bool LogFileBatch::FullBeforeALine() const
+{
+    return m_rules.sizeRule == SizeRule::DELETE_BEFORE_A_LINE_AT_LIMIT && m_llEnd >= LogLine::MAX_LOG_FILE_SIZE;
+}
+
+// The end is read as a signed 32-bit number, as the Linux logs have always read it.
+bool LogFileBatch::FullAfterTheLine() const
+{
+    return m_rules.sizeRule == SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT &&
+           static_cast<int32_t>(m_llEnd) > LogLine::MAX_LOG_FILE_SIZE;
 }
 
 // As line by line: a file that cannot be opened costs each line its own attempt and report.
@@ -106,8 +120,7 @@ void LogFileBatch::Close()
 {
     if (m_rFile == LogFile::NO_FILE)
         return;
-    const bool bDelete = m_rules.sizeRule == SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT &&
-                         LogFile::MustBeDeleted(m_rules.sizeRule, m_llEnd);
+    const bool bDelete = FullAfterTheLine();
     LogFile::CloseFile(m_rFile);
     m_llEnd = -1;
     if (bDelete)
@@ -121,7 +134,7 @@ void LogFileBatch::BeginAgain()
     Flush();
     if (m_rFile == LogFile::NO_FILE && !Open())
         return;
-    if (!LogFile::MustBeDeleted(m_rules.sizeRule, m_llEnd))
+    if (!FullBeforeALine())
         return;
     LogFile::CloseFile(m_rFile);
     LogFile::Delete(m_strPath);

@@ -55,6 +55,11 @@ private:
     // Deletes the file and opens a new one (the limit reached before a line).
     void BeginAgain();
     void ReadEnd();
+    // Whether the size rule deletes the file now: before the next line
+    // (DELETE_BEFORE_A_LINE_AT_LIMIT), or after the line just added
+    // (DELETE_AFTER_THE_LINE_PAST_LIMIT). Never while the end is unknown.
+    bool FullBeforeALine() const;
+    bool FullAfterTheLine() const;
 
     LogFile::Handle& m_rFile;
     const char* m_strPath;
