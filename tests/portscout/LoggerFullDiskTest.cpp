@@ -33,22 +33,14 @@ TEST(DiscoveryLoggerOnAFullDisk, LinesThatDoNotFitLeaveNothingInTheFile)
     CCLog::WriteLog("getUSBDevices", "after");
     CCLog::SetLogEnable(0, false, "");
 
-    const std::string strContent = ReadFile(strDisk + "/RE_DEZUDuzIzeve.log");
-    EXPECT_EQ(strContent.compare(strContent.size() - 2, 2, "\r\n"), 0) << "the file ends in half a line";
     static const std::regex kWhole(R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\]\[[^\]]+\][^\r\n]*)");
-    const std::vector<std::string> lines = SplitCrLf(strContent);
-    for (const std::string& line : lines)
-        EXPECT_TRUE(std::regex_match(line, kWhole)) << "not a whole line: " << line;
+    const std::vector<std::string> lines = WholeLines(ReadFile(strDisk + "/RE_DEZUDuzIzeve.log"), {kWhole});
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(WithoutStamp(lines.back()), "[getUSBDevices]after");
 
     // The set-up line and "after" came before and after the lines of the full disk.
     const size_t nKept = lines.size() - 2;
     EXPECT_LT(nKept, static_cast<size_t>(kLines)) << "the disk was not full";
-    size_t nReported = 0;
-    for (size_t at = strConsole.find("fwrite error"); at != std::string::npos;
-         at = strConsole.find("fwrite error", at + 1))
-        ++nReported;
-    EXPECT_EQ(nReported, kLines - nKept) << strConsole;
+    EXPECT_EQ(CountOf(strConsole, "fwrite error"), kLines - nKept) << strConsole;
 }
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
-// What the logger tests share: splitting log files into lines and taking the time stamp
-// and function name off a time-stamped line.
+// What the logger tests share: splitting log files into lines, taking the time stamp and
+// function name off a time-stamped line, and checking that a file holds only whole lines.
+
+#include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
@@ -45,4 +47,29 @@ inline std::vector<std::string> LogLinesAfterSetUp(const std::string& strLogText
     if (!out.empty())
         out.erase(out.begin());
     return out;
+}
+
+// The file's lines, each of which must be whole: ended by CR LF and matching one of the
+// patterns (a line cut short on a full disk must not stay behind).
+inline std::vector<std::string> WholeLines(const std::string& strContent, const std::vector<std::regex>& patterns)
+{
+    EXPECT_TRUE(strContent.empty() || strContent.compare(strContent.size() - 2, 2, "\r\n") == 0)
+        << "the file ends in half a line";
+    const std::vector<std::string> lines = SplitCrLf(strContent);
+    for (const std::string& line : lines) {
+        bool bWhole = false;
+        for (const std::regex& pattern : patterns)
+            bWhole = bWhole || std::regex_match(line, pattern);
+        EXPECT_TRUE(bWhole) << "not a whole line: " << line;
+    }
+    return lines;
+}
+
+// How often the part occurs in the text (the console's reports of lost lines).
+inline size_t CountOf(const std::string& strText, const std::string& strPart)
+{
+    size_t n = 0;
+    for (size_t at = strText.find(strPart); at != std::string::npos; at = strText.find(strPart, at + 1))
+        ++n;
+    return n;
 }

@@ -21,30 +21,6 @@ using testing::internal::GetCapturedStdout;
 
 const char kWriteError[] = "Error while writing to file: fwrite error (code = 0)";
 
-size_t CountOf(const std::string& strText, const std::string& strPart)
-{
-    size_t n = 0;
-    for (size_t at = strText.find(strPart); at != std::string::npos; at = strText.find(strPart, at + 1))
-        ++n;
-    return n;
-}
-
-// The file's lines, each of which must be whole: ended by CR LF and matching one of the
-// patterns.
-std::vector<std::string> WholeLines(const std::string& strContent, const std::vector<std::regex>& patterns)
-{
-    EXPECT_TRUE(strContent.empty() || strContent.compare(strContent.size() - 2, 2, "\r\n") == 0)
-        << "the file ends in half a line";
-    const std::vector<std::string> lines = SplitCrLf(strContent);
-    for (const std::string& line : lines) {
-        bool bWhole = false;
-        for (const std::regex& pattern : patterns)
-            bWhole = bWhole || std::regex_match(line, pattern);
-        EXPECT_TRUE(bWhole) << "not a whole line: " << line;
-    }
-    return lines;
-}
-
 TEST(LoggerOnAFullDisk, LinesThatDoNotFitLeaveNothingInTheFiles)
 {
     const std::string strDisk = SmallDiskFolder();

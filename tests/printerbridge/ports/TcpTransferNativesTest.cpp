@@ -34,6 +34,19 @@ const std::string kRead = "[Java_com_kv_services_nat_nativef_ReadFromDevice]";
 constexpr jint kEndlessMs = 600000;
 constexpr auto kLiveness = std::chrono::seconds(30);
 
+// Waits until the condition holds, looking every 5 ms; false when kLiveness passes first.
+template <typename Condition>
+bool Await(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kLiveness;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 class TcpTransferNativesTest : public testing::Test
 {
 protected:
@@ -79,13 +92,7 @@ protected:
     // Waits until the log holds the line (the other thread's native has got that far).
     bool AwaitLine(const std::string& strLine) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + kLiveness;
-        while (CountLines(strLine) == 0) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return Await([&] { return CountLines(strLine) != 0; });
     }
 
     // Makes the port connect again on its next transfer, with the time-outs set now: the
@@ -132,8 +139,7 @@ bool AwaitConnectAttempt(int iTcpPort)
 {
     char strRemote[32];
     snprintf(strRemote, sizeof strRemote, "0100007F:%04X", iTcpPort);
-    const auto deadline = std::chrono::steady_clock::now() + kLiveness;
-    while (std::chrono::steady_clock::now() < deadline) {
+    return Await([&] {
         std::ifstream table("/proc/net/tcp");
         std::string strLine;
         std::getline(table, strLine);  // the heading
@@ -144,9 +150,8 @@ bool AwaitConnectAttempt(int iTcpPort)
             if (strRemoteField == strRemote && strState == "02")
                 return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+        return false;
+    });
 }
 
 // Past 65535 or below 1, a number cut to 16 bits would name another port, here the

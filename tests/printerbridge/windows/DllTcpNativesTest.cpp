@@ -3,6 +3,7 @@
 // that ends a write waiting for a printer that never reads, whatever the transmit time-out.
 
 #include "ComPort.h"
+#include "DetachedCall.h"
 #include "FakeJni.h"
 #include "LinuxPrinter.h"
 #include "LoadedDll.h"
@@ -15,9 +16,7 @@
 #include <chrono>
 #include <climits>
 #include <future>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -70,16 +69,6 @@ protected:
     FakeJni m_jni;
 };
 
-// A native call on a thread of its own, which the test does not join: a call that never
-// returns must fail the case, not hang the program. What the thread uses lives as long as
-// the thread.
-struct DetachedCall
-{
-    std::promise<void> done;
-    std::future<void> finished = done.get_future();
-    FakeJni jni;
-    std::string strException;
-};
 }  // namespace
 
 // Past 65535 or below 1, a number cut to 16 bits would name another port, here the
@@ -118,26 +107,25 @@ TEST_P(DllTcpBlockedWrite, CloseDeviceEndsAWriteToAPrinterThatNeverReads)
     ASSERT_TRUE(printer.Accept());
     m_setTimeoutTX(m_jni.env(), nullptr, id, GetParam());
 
-    const auto write = std::make_shared<DetachedCall>();
+    // Each native on a thread of its own: one that never returns must fail the case, not
+    // hang the program.
     const WriteFn writeNative = m_write;
-    std::thread([write, writeNative, id] {
-        writeNative(write->jni.env(), nullptr, id, write->jni.NewByteArray(std::string(8 * 1024 * 1024, '\x1B')));
-        write->strException = write->jni.TakeException();
-        write->done.set_value();
-    }).detach();
+    std::future<std::string> write = CallDetached([writeNative, id] {
+        FakeJni jni;
+        writeNative(jni.env(), nullptr, id, jni.NewByteArray(std::string(8 * 1024 * 1024, '\x1B')));
+        return jni.TakeException();
+    });
     ASSERT_TRUE(printer.AwaitFull());
-    ASSERT_EQ(write->finished.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
-        << "the write waits for room";
+    ASSERT_EQ(write.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "the write waits for room";
 
-    const auto close = std::make_shared<DetachedCall>();
     const CloseFn closeNative = m_close;
-    std::thread([close, closeNative, id] {
-        closeNative(close->jni.env(), nullptr, id);
-        close->done.set_value();
-    }).detach();
-    ASSERT_EQ(close->finished.wait_for(kLiveness), std::future_status::ready) << "CloseDevice must return";
-    ASSERT_EQ(write->finished.wait_for(kLiveness), std::future_status::ready) << "CloseDevice must end the write";
-    EXPECT_EQ(write->strException, std::string("java/lang/Exception: ") + CComPort::TRANSFER_ABORTED);
+    std::future<void> close = CallDetached([closeNative, id] {
+        FakeJni jni;
+        closeNative(jni.env(), nullptr, id);
+    });
+    ASSERT_EQ(close.wait_for(kLiveness), std::future_status::ready) << "CloseDevice must return";
+    ASSERT_EQ(write.wait_for(kLiveness), std::future_status::ready) << "CloseDevice must end the write";
+    EXPECT_EQ(write.get(), std::string("java/lang/Exception: ") + CComPort::TRANSFER_ABORTED);
 }
 
 INSTANTIATE_TEST_SUITE_P(TransmitTimeOuts, DllTcpBlockedWrite, testing::Values(600000, -1, 0),

@@ -4,6 +4,7 @@
 // checked here through the query's seam and the request builder.
 
 #include "ReachabilityProbe.h"
+#include "DetachedCall.h"
 #include "LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
-#include <memory>
 #include <string>
-#include <thread>
 
 using namespace ReachabilityProbe;
 
@@ -109,21 +108,13 @@ TEST_F(ProbeTest, AReceiveThatACancelDoesNotEndHoldsTheProbeOnlyABoundedTime)
     if (strSilent == nullptr || !RawSocketsAllowed())
         GTEST_SKIP() << "needs root and the launcher's private network";
     LogCapture log;
-    // On a thread of its own, whose state outlives the case: a probe that never returns
-    // must fail the case, not hang the program.
-    struct Call
-    {
-        std::promise<bool> answered;
-        std::future<bool> result = answered.get_future();
-    };
-    const auto call = std::make_shared<Call>();
+    // A probe that never returns must fail the case, not hang the program.
     const std::string strHost = strSilent;
-    std::thread([call, strHost] {
-        call->answered.set_value(Ping(strHost.c_str(), 200, [](SOCKET, WSAOVERLAPPED*) {}));
-    }).detach();
-    ASSERT_EQ(call->result.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+    std::future<bool> answered =
+        CallDetached([strHost] { return Ping(strHost.c_str(), 200, [](SOCKET, WSAOVERLAPPED*) {}); });
+    ASSERT_EQ(answered.wait_for(std::chrono::seconds(30)), std::future_status::ready)
         << "the probe waits for its cancelled receive without end";
-    EXPECT_FALSE(call->result.get());
+    EXPECT_FALSE(answered.get());
     const std::vector<std::string> expected = {std::string(kPing) + "|Begin",
                                                std::string(kPing) + "|Request timed out.", std::string(kPing) + "|End"};
     EXPECT_EQ(log.Entries(), expected);

@@ -89,6 +89,21 @@ protected:
 
     std::string TakeException() { return m_jni.TakeException(); }
 
+    // Waits until a transfer on another thread runs on the port: it holds a share of the
+    // port from finding it to its end (the table holds one, and this look-up one); reading
+    // the log instead could cost the logger the very line waited for. Then a pause covers
+    // the moment between finding the port and taking its lock. False when the transfer
+    // never comes.
+    static bool AwaitTransferOn(int iPortId)
+    {
+        for (int i = 0; i < 500 && PortTable::Lookup(iPortId).use_count() < 3; ++i)
+            Sleep(10);
+        if (PortTable::Lookup(iPortId).use_count() != 3)
+            return false;
+        Sleep(50);
+        return true;
+    }
+
     FakeJni m_jni;
 };
 }  // namespace
@@ -320,13 +335,7 @@ TEST_F(TcpNatives, CloseDeviceEndsAReadThatRunsOnAnotherThread)
     std::string strAnswer;
     long long llReadMs = 0;
     std::thread reader([&] { llReadMs = MillisecondsOf([&] { strAnswer = Read(0, 10, readerJni); }); });
-    // The read holds a share of the port from finding it to its end (the table holds one,
-    // and this look-up one); reading the log instead could cost the logger the very line
-    // waited for. The pause covers the moment between finding the port and taking its lock.
-    for (int i = 0; i < 500 && PortTable::Lookup(0).use_count() < 3; ++i)
-        Sleep(10);
-    ASSERT_EQ(PortTable::Lookup(0).use_count(), 3) << "the read runs";
-    Sleep(50);
+    ASSERT_TRUE(AwaitTransferOn(0)) << "the read runs";
     Java_com_kv_services_nat_nativef_CloseDevice(nullptr, nullptr, 0);
     reader.join();
 
@@ -362,13 +371,8 @@ TEST_F(TcpNatives, CloseDeviceDuringTheConnectionAttemptOfATransferGivesItsReaso
             else
                 Read(0, 1, callerJni);
         });
-        // The transfer holds a share of the port from finding it to its end (the table holds
-        // one, and this look-up one). The pause covers the moment between finding the port and
-        // taking its lock, far less than the attempt lasts.
-        for (int i = 0; i < 500 && PortTable::Lookup(0).use_count() < 3; ++i)
-            Sleep(10);
-        ASSERT_EQ(PortTable::Lookup(0).use_count(), 3) << "the transfer runs";
-        Sleep(50);
+        // Its pause is far shorter than the attempt lasts.
+        ASSERT_TRUE(AwaitTransferOn(0)) << "the transfer runs";
         Java_com_kv_services_nat_nativef_CloseDevice(nullptr, nullptr, 0);
         caller.join();
         ASSERT_TRUE(callerJni.HasPendingException());

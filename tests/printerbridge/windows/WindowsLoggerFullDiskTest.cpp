@@ -3,6 +3,7 @@
 // the file for the next line to be glued onto.
 
 #include "CLog.h"
+#include "LogTestSupport.h"
 #include "SmallDisk.h"
 #include "TempDir.h"
 
@@ -43,16 +44,9 @@ TEST(WindowsLoggerOnAFullDisk, LinesThatDoNotFitLeaveNothingInTheFile)
 
     const std::string strContent = ReadFile(strFolder + "\\data.log");
     ASSERT_GE(strContent.size(), 2u);
-    EXPECT_EQ(strContent.compare(strContent.size() - 2, 2, "\r\n"), 0) << "the file ends in half a line";
     static const std::regex kStamped(R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}:\d{4}\]\[[^\]]+\][^\r\n]*)");
     static const std::regex kDumped(R"(\t{10}[0-9A-F]{4,}:( [0-9A-F]{2}|   ){16}   [A-Z]{1,16})");
-    std::vector<std::string> lines;
-    for (size_t dwStart = 0, dwEnd; (dwEnd = strContent.find("\r\n", dwStart)) != std::string::npos;
-         dwStart = dwEnd + 2)
-        lines.push_back(strContent.substr(dwStart, dwEnd - dwStart));
-    for (const std::string& line : lines)
-        EXPECT_TRUE(std::regex_match(line, kStamped) || std::regex_match(line, kDumped))
-            << "not a whole line: " << line;
+    const std::vector<std::string> lines = WholeLines(strContent, {kStamped, kDumped});
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.back().substr(26), "[Java_com_kv_services_nat_nativef_SetTimeoutRX]Begin");
     // The lines before and after the full disk, and what the dump's caption and 63 lines
