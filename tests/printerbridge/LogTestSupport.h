@@ -53,7 +53,8 @@ inline std::vector<std::string> LogLinesAfterSetUp(const std::string& strLogText
 // patterns (a line cut short on a full disk must not stay behind).
 inline std::vector<std::string> WholeLines(const std::string& strContent, const std::vector<std::regex>& patterns)
 {
-    EXPECT_TRUE(strContent.empty() || strContent.compare(strContent.size() - 2, 2, "\r\n") == 0)
+    EXPECT_TRUE(strContent.empty() ||
+                (strContent.size() >= 2 && strContent.compare(strContent.size() - 2, 2, "\r\n") == 0))
         << "the file ends in half a line";
     const std::vector<std::string> lines = SplitCrLf(strContent);
     for (const std::string& line : lines) {
