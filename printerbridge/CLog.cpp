@@ -5,6 +5,7 @@
 #include "LogFile.h"
 #include "LogFileBatch.h"
 #include "LogLine.h"
+#include "LogSetUpRule.h"
 #include "SystemContract.h"
 
 #include <sys/stat.h>
@@ -77,33 +78,21 @@ bool CreateFolderA(const char* strFolder)
     return !ec;
 }
 
+// The folder is made with its parents when missing; whether that worked is told by whether
+// it exists afterwards.
+bool FolderReady(const char* strFolder)
+{
+    if (!FolderExistsAMode2(strFolder))
+        CreateFolderA(strFolder);
+    return FolderExistsAMode2(strFolder);
+}
+
 void SetLogEnableLocked(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
 {
-    m_dwLogType = dwtype;
-    if (dwtype == LogLine::TYPE_OFF)
-        return;
-    m_bLogDataToo = bLogDataToo;
-    if (dwtype != LogLine::TYPE_FILE)
-        return;
-
-    if (strLogPath == nullptr) {
-        m_dwLogType = LogLine::TYPE_OFF;
-        return;
-    }
-    if (!FolderExistsAMode2(strLogPath))
-        CreateFolderA(strLogPath);
-    char strText[BUFFER_SIZE];
-    char strHex[BUFFER_SIZE];
-    // A folder name too long for the path buffers is refused like one that cannot be made:
-    // a cut path would put the logs somewhere the caller never named.
-    if (!FolderExistsAMode2(strLogPath) || !LogLine::BuildPath(strText, sizeof strText, strLogPath, "data.log") ||
-        !LogLine::BuildPath(strHex, sizeof strHex, strLogPath, "hexdata.log")) {
-        m_dwLogType = LogLine::TYPE_OFF;
-        return;
-    }
-    memcpy(m_strLogFullPath, strText, sizeof strText);
-    memcpy(m_strLogFullPathHex, strHex, sizeof strHex);
-    WriteLogLocked("SetLogEnable", m_strLogFullPath);
+    const LogSetUpRule::LogPath paths[] = {{m_strLogFullPath, sizeof m_strLogFullPath, "data.log"},
+                                           {m_strLogFullPathHex, sizeof m_strLogFullPathHex, "hexdata.log"}};
+    if (LogSetUpRule::Apply(m_dwLogType, m_bLogDataToo, dwtype, bLogDataToo, strLogPath, FolderReady, paths))
+        WriteLogLocked("SetLogEnable", m_strLogFullPath);
 }
 }  // namespace
 

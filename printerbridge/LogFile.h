@@ -1,10 +1,14 @@
 #pragma once
-// How the loggers of both libraries, on both systems, write their files. Each line, or
-// each batch of a dump's lines (LogFileBatch.h), is appended to its file through a handle
-// opened for it and closed right after, and a file that has grown to its limit is deleted
-// so that a line begins a new one. A line that cannot be written whole is taken back out of
-// the file: on a full disk the file keeps the whole lines that reached it, and the next
-// line starts on a line of its own instead of being glued to half a line.
+// What a log file of either library is, on either system: a file that each line, or each
+// batch of a dump's lines, opens, appends to and closes again (the writer is
+// LogFileBatch.h), and that is deleted once it has grown to its limit, so that a line
+// begins a new one. A line that cannot be written whole is taken back out of the file: on a
+// full disk the file keeps the whole lines that reached it, and the next line starts on a
+// line of its own instead of being glued to half a line.
+//
+// Several processes may log into one folder (two services, or the 64-bit and the 32-bit
+// build side by side): while one of them writes, the file is its alone (SystemContract.h's
+// OpenForAppend), so that what one writer takes back out or deletes is never another's.
 //
 // The systems differ in where the size limit falls and in what a failure reports; each
 // logger says which with its Rules. The file itself is the system's business: the file
@@ -43,17 +47,6 @@ struct Rules
     void (*pfnReport)(const char*);
 };
 
-// Appends one finished line to the file at strPath (opened into rFile and closed again),
-// with the size rule and the failure reports of rules.
-void AppendToFile(Handle& rFile, const char* strPath, const char* strLine, const Rules& rules);
-
-// Reports a line that did not reach its file whole.
-void ReportWriteError(void (*pfnReport)(const char*));
-
 // Prints one finished line on standard output at once.
 void WriteToConsole(const char* strLine);
-
-// Sends one finished line where the log type says: under TYPE_FILE appended to the file
-// (as AppendToFile), under TYPE_CONSOLE to the console.
-void WriteLine(unsigned long dwType, Handle& rFile, const char* strPath, const char* strLine, const Rules& rules);
 }  // namespace LogFile

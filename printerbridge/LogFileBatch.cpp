@@ -5,8 +5,25 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 using LogFile::SizeRule;
+
+namespace
+{
+// A line whose file turns out deleted is written again into the new one. That happens only
+// when another process's size rule deleted the file while this one waited for its turn; a
+// writer that keeps finding its file deleted (other processes filling a new one to the limit
+// each time meanwhile) gives up after so many writes, and the line counts as lost.
+constexpr int MAX_WRITES_OF_A_LINE = 4;
+
+// The line is one item, so a write that fails has always written 0 of them.
+void ReportWriteError(void (*pfnReport)(const char*))
+{
+    if (pfnReport != nullptr)
+        pfnReport("Error while writing to file: fwrite error (code = 0)");
+}
+}  // namespace
 
 LogFileBatch::LogFileBatch(LogFile::Handle& rFile, const char* strPath, const LogFile::Rules& rules, Buffer* pBuffer)
     : m_rFile(rFile), m_strPath(strPath), m_rules(rules), m_pBuffer(pBuffer)
@@ -26,13 +43,8 @@ void LogFileBatch::Add(const char* pLine, size_t dwLength)
     }
 
     if (m_pBuffer == nullptr || m_llEnd < 0) {
-        if (!Append(pLine, dwLength, &dwLength, 1))
+        if (!AppendAlone(pLine, dwLength))
             return;
-        // The rule that deletes before a line knows the end since the open.
-        if (m_rules.sizeRule == SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT)
-            ReadEnd();
-        else
-            m_llEnd += static_cast<long long>(dwLength);
     } else {
         m_pBuffer->bytes.insert(m_pBuffer->bytes.end(), pLine, pLine + dwLength);
         m_pBuffer->lineEnds.push_back(m_pBuffer->bytes.size());
@@ -73,10 +85,47 @@ bool LogFileBatch::Open()
         return false;
     }
     if (m_rules.sizeRule == SizeRule::DELETE_BEFORE_A_LINE_AT_LIMIT) {
-        const long long llEnd = LogFile::EndOf(m_rFile);
+        const long long llEnd = LogFile::EndOf(m_rFile).llSize;
         m_llEnd = llEnd > 0 ? llEnd : 0;
     }
     return true;
+}
+
+bool LogFileBatch::Reopen()
+{
+    LogFile::CloseFile(m_rFile);
+    return Open();
+}
+
+// The rule that deletes before a line knows the end since the open. The other learns it from
+// the one look after the line, which also tells whether the file still stands: a single line
+// then costs no more than open, write, look and close.
+bool LogFileBatch::AppendAlone(const char* pLine, size_t dwLength)
+{
+    if (m_rules.sizeRule == SizeRule::DELETE_BEFORE_A_LINE_AT_LIMIT) {
+        if (!Append(pLine, dwLength, &dwLength, 1))
+            return false;
+        m_llEnd += static_cast<long long>(dwLength);
+        return true;
+    }
+    for (int nWrites = 1;; ++nWrites) {
+        if (!Append(pLine, dwLength, &dwLength, 1))
+            return false;
+        const LogFile::FileEnd end = LogFile::EndOf(m_rFile);
+        if (!end.bDeleted) {
+            if (end.llSize >= 0)
+                m_llEnd = end.llSize;
+            return true;
+        }
+        if (nWrites == MAX_WRITES_OF_A_LINE) {
+            ReportWriteError(m_rules.pfnReport);
+            LogFile::CloseFile(m_rFile);
+            m_llEnd = -1;
+            return false;
+        }
+        if (!Reopen())
+            return false;
+    }
 }
 
 bool LogFileBatch::Append(const char* pBytes, size_t dwLength, const size_t* pLineEnds, size_t dwLines)
@@ -91,7 +140,7 @@ bool LogFileBatch::Append(const char* pBytes, size_t dwLength, const size_t* pLi
     if (dwWritten > dwWhole)
         LogFile::CutBack(m_rFile, dwWritten - dwWhole);
     for (const size_t* p = pFirstLost; p != pLineEnds + dwLines; ++p)
-        LogFile::ReportWriteError(m_rules.pfnReport);
+        ReportWriteError(m_rules.pfnReport);
     LogFile::CloseFile(m_rFile);
     m_llEnd = -1;
     return false;
@@ -108,10 +157,9 @@ void LogFileBatch::Flush()
     m_pBuffer->lineEnds.clear();
 }
 
-// Another process appending to the same file counts too, as it does line by line.
 void LogFileBatch::ReadEnd()
 {
-    const long long llEnd = LogFile::EndOf(m_rFile);
+    const long long llEnd = LogFile::EndOf(m_rFile).llSize;
     if (llEnd >= 0)
         m_llEnd = llEnd;
 }
@@ -120,11 +168,11 @@ void LogFileBatch::Close()
 {
     if (m_rFile == LogFile::NO_FILE)
         return;
-    const bool bDelete = FullAfterTheLine();
-    LogFile::CloseFile(m_rFile);
+    if (FullAfterTheLine())
+        LogFile::CloseAndDelete(m_rFile, m_strPath);
+    else
+        LogFile::CloseFile(m_rFile);
     m_llEnd = -1;
-    if (bDelete)
-        LogFile::Delete(m_strPath);
 }
 
 void LogFileBatch::BeginAgain()
@@ -136,7 +184,23 @@ void LogFileBatch::BeginAgain()
         return;
     if (!FullBeforeALine())
         return;
-    LogFile::CloseFile(m_rFile);
-    LogFile::Delete(m_strPath);
+    LogFile::CloseAndDelete(m_rFile, m_strPath);
     Open();
 }
+
+namespace LogFile
+{
+void AppendToFile(Handle& rFile, const char* strPath, const char* strLine, const Rules& rules)
+{
+    LogFileBatch line(rFile, strPath, rules, nullptr);
+    line.Add(strLine, strlen(strLine));
+}
+
+void WriteLine(unsigned long dwType, Handle& rFile, const char* strPath, const char* strLine, const Rules& rules)
+{
+    if (dwType == LogLine::TYPE_FILE)
+        AppendToFile(rFile, strPath, strLine, rules);
+    else if (dwType == LogLine::TYPE_CONSOLE)
+        WriteToConsole(strLine);
+}
+}  // namespace LogFile

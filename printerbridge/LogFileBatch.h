@@ -1,6 +1,6 @@
 #pragma once
 // Appends lines to one log file with one open and one close, leaving the file as
-// LogFile::AppendToFile would leave it after appending them one by one: the size rule acts
+// LogFile::AppendToFile (below) would leave it after appending them one by one: the size rule acts
 // at the line where it would act line by line, and a line that does not reach the file
 // whole is taken back out of it and reported. A byte dump writes about 80,000 lines per MiB
 // of data, and opening and closing the file for each of them made logging cost a second
@@ -44,6 +44,10 @@ public:
 
 private:
     bool Open();
+    // Appends one line straight to the file and learns the file's end from it. A line that
+    // went into a file another process deleted while this one waited for it (its size rule)
+    // is written again, into the new file. False when the line is lost (and reported).
+    bool AppendAlone(const char* pLine, size_t dwLength);
     // Appends the bytes, which end with the line ends given. On a short write the lines that
     // did not reach the file whole are cut back out of it and reported, and the file is
     // closed; false then.
@@ -52,6 +56,8 @@ private:
     void Flush();
     // Closes the file, and deletes it when the rule says so after its last line.
     void Close();
+    // Closes the file, then opens it again (false when that fails).
+    bool Reopen();
     // Deletes the file and opens a new one (the limit reached before a line).
     void BeginAgain();
     void ReadEnd();
@@ -70,3 +76,14 @@ private:
     // that a single line costs no more than open, write, end and close.
     long long m_llEnd = -1;
 };
+
+namespace LogFile
+{
+// Appends one finished line to the file at strPath (opened into rFile and closed again):
+// a batch of one line, which costs no copy.
+void AppendToFile(Handle& rFile, const char* strPath, const char* strLine, const Rules& rules);
+
+// Sends one finished line where the log type says: under TYPE_FILE appended to the file
+// (as AppendToFile), under TYPE_CONSOLE to the console.
+void WriteLine(unsigned long dwType, Handle& rFile, const char* strPath, const char* strLine, const Rules& rules);
+}  // namespace LogFile

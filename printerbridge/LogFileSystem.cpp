@@ -1,17 +1,33 @@
-// The log files' operations on Linux (Windows: windows/LogFileSystem.cpp): plain descriptors opened for appending, so that
-// lines of other processes writing the same file land between ours, never over them.
+// The log files' operations on Linux (Windows: windows/LogFileSystem.cpp): plain descriptors
+// opened for appending, each held under an advisory lock (flock) from the open to the close.
+// Other processes logging into the same folder wait for it, so that a writer's bytes stay
+// together at the file's end: a line cut short on a full disk is taken back out without
+// touching another writer's lines, and the size rule deletes the file while it is held, so
+// that no other writer's line goes with it. A writer that then finds its file deleted
+// (its link count is 0) writes into the new one.
 
 #include "SystemContract.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace LogFile
 {
-Handle OpenForAppend(const char* strPath) { return open(strPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); }
+// A file system without locks (ENOLCK, EOPNOTSUPP) gets the line unguarded rather than not
+// at all. The wait has no limit: a writer holds the lock only for one line or one dump.
+Handle OpenForAppend(const char* strPath)
+{
+    const int iFile = open(strPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (iFile >= 0) {
+        while (flock(iFile, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    return iFile;
+}
 
 size_t WriteAll(Handle hFile, const char* pBytes, size_t dwLength)
 {
@@ -27,9 +43,16 @@ size_t WriteAll(Handle hFile, const char* pBytes, size_t dwLength)
     return dwWritten;
 }
 
-long long EndOf(Handle hFile) { return lseek(static_cast<int>(hFile), 0, SEEK_END); }
+FileEnd EndOf(Handle hFile)
+{
+    struct stat st;
+    if (fstat(static_cast<int>(hFile), &st) != 0)
+        return {-1, false};
+    return {static_cast<long long>(st.st_size), st.st_nlink == 0};
+}
 
-// After an append the descriptor's offset is where our own bytes end.
+// After an append the descriptor's offset is where our own bytes end, which under the lock
+// is the file's end.
 bool CutBack(Handle hFile, size_t dwBytes)
 {
     const int iFile = static_cast<int>(hFile);
@@ -43,5 +66,11 @@ void CloseFile(Handle& rFile)
     rFile = NO_FILE;
 }
 
-void Delete(const char* strPath) { remove(strPath); }
+// Deleted while still locked: a writer waiting for the lock finds the file gone once it has
+// the lock, and moves to the new one.
+void CloseAndDelete(Handle& rFile, const char* strPath)
+{
+    unlink(strPath);
+    CloseFile(rFile);
+}
 }  // namespace LogFile

@@ -88,19 +88,29 @@ LogTime Now();
 // libraries' loggers. Linux: LogFileSystem.cpp; Windows: windows/LogFileSystem.cpp.
 namespace LogFile
 {
-// Opens the path for appending at its end, creating the file when missing; NO_FILE when
-// that fails.
+// Opens the path for appending at its end, creating the file when missing, and holds it
+// against the other processes that log into it until the handle is closed: while one
+// writer holds it, no other appends to it, cuts it or deletes it. NO_FILE when the open
+// fails.
 Handle OpenForAppend(const char* strPath);
 // Writes the bytes at the file's end; returns how many reached the file (fewer only when a
 // write failed, on a full disk those that fitted).
 size_t WriteAll(Handle hFile, const char* pBytes, size_t dwLength);
-// The file's end: its size, other writers' appends included; -1 when it cannot be told.
-long long EndOf(Handle hFile);
+// The file's size, other writers' appends included (-1 when it cannot be told), and whether
+// the file has been deleted since it was opened: another writer's size rule deleted it
+// while this one waited for its turn, so what went into it went nowhere.
+struct FileEnd
+{
+    long long llSize;
+    bool bDeleted;
+};
+FileEnd EndOf(Handle hFile);
 // Takes the last dwBytes written through the handle back out of the file; false when the
 // file could not be cut.
 bool CutBack(Handle hFile, size_t dwBytes);
 // Closes the file and sets rFile to NO_FILE.
 void CloseFile(Handle& rFile);
-// Deletes the file at once.
-void Delete(const char* strPath);
+// Deletes the file at once and closes it (setting rFile to NO_FILE), with no other
+// writer's line appended in between where the system allows it.
+void CloseAndDelete(Handle& rFile, const char* strPath);
 }  // namespace LogFile

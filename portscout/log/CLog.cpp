@@ -1,7 +1,8 @@
 #include "CLog.h"
 
-#include "printerbridge/LogFile.h"
+#include "printerbridge/LogFileBatch.h"
 #include "printerbridge/LogLine.h"
+#include "printerbridge/LogSetUpRule.h"
 #include "printerbridge/SystemContract.h"
 
 #include <cstdarg>
@@ -29,22 +30,10 @@ const LogFile::Rules kLogFile{LogFile::SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMI
 void CCLog::SetLogEnable(uint32_t dwtype, bool bLogDataToo, const char* strLogPath)
 {
     std::lock_guard<std::mutex> lock(g_logLock);
-    m_dwLogType = dwtype;
-    if (dwtype == LogLine::TYPE_OFF)
-        return;
-    m_bLogDataToo = bLogDataToo;
-    if (dwtype != LogLine::TYPE_FILE)
-        return;
-
-    // A folder name too long for the path buffer is refused rather than cut: a cut path
-    // would put the log somewhere the caller never named.
-    char strPath[PATH_SIZE];
-    if (strLogPath == nullptr || !LogLine::BuildPath(strPath, sizeof strPath, strLogPath, LOG_FILE_NAME)) {
-        m_dwLogType = LogLine::TYPE_OFF;
-        return;
-    }
-    memcpy(m_strLogFullPath, strPath, sizeof strPath);
-    WriteLogLocked("SetLogEnable", m_strLogFullPath);
+    // The folder is neither tested nor made.
+    const LogSetUpRule::LogPath paths[] = {{m_strLogFullPath, sizeof m_strLogFullPath, LOG_FILE_NAME}};
+    if (LogSetUpRule::Apply(m_dwLogType, m_bLogDataToo, dwtype, bLogDataToo, strLogPath, nullptr, paths))
+        WriteLogLocked("SetLogEnable", m_strLogFullPath);
 }
 
 void CCLog::WriteLog(const char* strMainClassName, const char* strLine)

@@ -1,7 +1,8 @@
 // The log file's operations on Windows. While a line or a batch is written the file is held
-// open for writing and shared with nobody (a second writer that opens it meanwhile loses
-// its line instead of mixing it into ours); it is deleted through the shell, at once: no
-// confirmation, no progress, no recycle bin.
+// open for writing and shared with nobody, so that lines never mix. A second writer (another
+// process, or the other build of the library in the same folder) whose open meets that hold
+// tries again for a while, and loses its line only when the hold outlasts that. The file is
+// deleted through the shell, at once: no confirmation, no progress, no recycle bin.
 
 #include "SystemContract.h"
 
@@ -18,9 +19,19 @@ namespace
 HANDLE ToHandle(Handle hFile) { return reinterpret_cast<HANDLE>(hFile); }
 }  // namespace
 
+// How long a line waits for another writer's hold on the file. A line or a receipt's dump
+// holds it for a few milliseconds; a dump of a large job may hold it longer, and a writer
+// that waited longer would hold up its own caller's print job.
+constexpr ULONGLONG SHARING_WAIT_MS = 100;
+
 Handle OpenForAppend(const char* strPath)
 {
-    const HANDLE hFile = CreateFileA(strPath, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const ULONGLONG ullStart = GetTickCount64();
+    HANDLE hFile;
+    while ((hFile = CreateFileA(strPath, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) ==
+               INVALID_HANDLE_VALUE &&
+           GetLastError() == ERROR_SHARING_VIOLATION && GetTickCount64() - ullStart < SHARING_WAIT_MS)
+        Sleep(1);
     if (hFile == INVALID_HANDLE_VALUE)
         return NO_FILE;
     SetFilePointerEx(hFile, LARGE_INTEGER{}, nullptr, FILE_END);
@@ -43,10 +54,11 @@ size_t WriteAll(Handle hFile, const char* pBytes, size_t dwLength)
     return dwWritten;
 }
 
-long long EndOf(Handle hFile)
+// A file held open without sharing cannot be deleted under its writer.
+FileEnd EndOf(Handle hFile)
 {
     LARGE_INTEGER size{};
-    return GetFileSizeEx(ToHandle(hFile), &size) ? size.QuadPart : -1;
+    return {GetFileSizeEx(ToHandle(hFile), &size) ? size.QuadPart : -1, false};
 }
 
 bool CutBack(Handle hFile, size_t dwBytes)
@@ -62,8 +74,11 @@ void CloseFile(Handle& rFile)
     rFile = NO_FILE;
 }
 
-void Delete(const char* strPath)
+// The file must be closed first: its no-sharing hold keeps the shell from deleting it. In
+// between, another writer may append a line, which goes with the file.
+void CloseAndDelete(Handle& rFile, const char* strPath)
 {
+    CloseFile(rFile);
     std::string strFrom(strPath);
     strFrom.push_back('\0');  // a list of one name, ended by two zeros
     SHFILEOPSTRUCTA operation{};

@@ -1,5 +1,5 @@
 #include "LogLine.h"
-#include "LogFile.h"
+#include "LogFileBatch.h"
 
 #include "LogClock.h"
 #include "LogTestSupport.h"

@@ -4,7 +4,7 @@
 // allowed: the dump reads the clock itself, so both sides' stamps are masked.
 
 #include "CLog.h"
-#include "LogFile.h"
+#include "LogFileBatch.h"
 #include "LogLine.h"
 
 #include "TempDir.h"
