@@ -4,15 +4,21 @@
 #include "LogLine.h"
 #include "TempDir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -219,6 +225,102 @@ TEST_P(BatchAgainstLines, LinesCutShortAreTakenBackOut)
             EXPECT_EQ(next.strContent, full.strContent + strNext) << strCase;
             fs::remove(bBatched ? m_strBatchPath : m_strLinePath);
         }
+    }
+}
+
+// Another process writing the same log file, played by the test: it holds the file from its
+// open to its close, as every writer does.
+class OtherWriter
+{
+public:
+    explicit OtherWriter(const std::string& strPath)
+        : m_iFile(open(strPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666))
+    {
+        EXPECT_GE(m_iFile, 0);
+        EXPECT_EQ(flock(m_iFile, LOCK_EX), 0);
+    }
+    ~OtherWriter() { Close(); }
+    OtherWriter(const OtherWriter&) = delete;
+    OtherWriter& operator=(const OtherWriter&) = delete;
+
+    void Write(const std::string& strBytes)
+    {
+        EXPECT_EQ(write(m_iFile, strBytes.data(), strBytes.size()), static_cast<ssize_t>(strBytes.size()));
+    }
+    void Close()
+    {
+        if (m_iFile >= 0)
+            close(m_iFile);
+        m_iFile = -1;
+    }
+    ino_t Inode() const
+    {
+        struct stat st
+        {
+        };
+        fstat(m_iFile, &st);
+        return st.st_ino;
+    }
+
+private:
+    int m_iFile;
+};
+
+// Whether a lock request on the file waits: the kernel lists waiters in /proc/locks with
+// "->" before the lock's kind, and the file as major:minor:inode.
+bool SomeoneWaitsFor(ino_t inode)
+{
+    std::ifstream locks("/proc/locks");
+    const std::string strFile = ":" + std::to_string(inode) + " ";
+    for (std::string strLine; std::getline(locks, strLine);)
+        if (strLine.find("-> FLOCK") != std::string::npos && strLine.find(strFile) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A line of ours meets another writer's hold on the file: it waits for it, and then goes
+// where that writer left the file.
+TEST(LineAgainstAnotherWritersHold, WaitsAndGoesWhereTheOtherWriterLeftTheFile)
+{
+    struct Case
+    {
+        const char* strName;
+        const char* strBefore;  // what the other writer has written when our line comes
+        // What it does while our line waits, before it lets the file go.
+        std::function<void(OtherWriter&, const std::string& strPath)> meanwhile;
+        const char* strExpected;  // the file at the path afterwards
+    };
+    const Case cases[] = {
+        {"its line is finished before ours starts", "their first half,",
+         [](OtherWriter& other, const std::string&) { other.Write(" their second half\r\n"); },
+         "their first half, their second half\r\nours\r\n"},
+        {"its size rule deletes the file, and a third writer starts the new one", "theirs\r\n",
+         [](OtherWriter&, const std::string& strPath) {
+             EXPECT_EQ(unlink(strPath.c_str()), 0);
+             std::ofstream(strPath, std::ios::binary) << "the third's\r\n";
+         },
+         "the third's\r\nours\r\n"},
+    };
+    const LogFile::Rules rules{LogFile::SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT, "cannot open", Video};
+    for (const Case& c : cases) {
+        s_messages.clear();
+        TempDir dir;
+        const std::string strPath = dir / "data.log";
+        OtherWriter other(strPath);
+        other.Write(c.strBefore);
+        std::thread ours([&] {
+            LogFile::Handle iFile = LogFile::NO_FILE;
+            LogFile::AppendToFile(iFile, strPath.c_str(), "ours\r\n", rules);
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!SomeoneWaitsFor(other.Inode()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(SomeoneWaitsFor(other.Inode())) << c.strName << ": our line did not wait for the file";
+        c.meanwhile(other, strPath);
+        other.Close();
+        ours.join();
+        EXPECT_EQ(ReadFile(strPath), c.strExpected) << c.strName;
+        EXPECT_TRUE(s_messages.empty()) << c.strName;
     }
 }
 
