@@ -1,9 +1,11 @@
 #pragma once
 // What each system's code must provide: the one list, for Linux, Windows and any system
-// the libraries are built for next. Everything else in printerbridge/ (the natives, the
-// port table, the transfer steps, the log line and log file rules, the text rendering) and
-// in portscout/ serves every system unchanged, and includes no system header: a system
-// plugs in only through the entries below. Where an entry is a declaration it stands here;
+// the printer library is built for next. Everything else in printerbridge/ (the natives,
+// the port table, the transfer steps, the log line and log file rules, the text rendering)
+// serves every system unchanged, and includes no system header: a system plugs in only
+// through the entries below. The discovery library is built for Linux alone: its scanners
+// (portscout/communicationPorts/) use Linux's headers directly, and it takes its log line
+// clock and log file operations from the entries below. Where an entry is a declaration it stands here;
 // where it must stay a member of its class, or is declared by the JVM's header, it is named
 // here with what it is for.
 //
