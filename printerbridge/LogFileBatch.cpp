@@ -11,11 +11,11 @@ using LogFile::SizeRule;
 
 namespace
 {
-// A line whose file turns out deleted is written again into the new one. That happens only
-// when another process's size rule deleted the file while this one waited for its turn; a
-// writer that keeps finding its file deleted (other processes filling a new one to the limit
-// each time meanwhile) gives up after so many writes, and the line counts as lost.
-constexpr int MAX_WRITES_OF_A_LINE = 4;
+// A file found deleted is left for the new one. That happens only when another process's
+// size rule deleted it while this one waited for its turn; a writer that keeps finding its
+// file deleted (other processes filling a new one to the limit each time meanwhile) gives
+// up after so many opens, and the line counts as lost, as for a file that cannot be opened.
+constexpr int MAX_OPENS_OF_A_LINE = 4;
 
 // The line is one item, so a write that fails has always written 0 of them.
 void ReportWriteError(void (*pfnReport)(const char*))
@@ -42,14 +42,14 @@ void LogFileBatch::Add(const char* pLine, size_t dwLength)
             return;
     }
 
-    if (m_pBuffer == nullptr || m_llEnd < 0) {
-        if (!AppendAlone(pLine, dwLength))
+    if (m_pBuffer == nullptr) {
+        if (!Append(pLine, dwLength, &dwLength, 1))
             return;
     } else {
         m_pBuffer->bytes.insert(m_pBuffer->bytes.end(), pLine, pLine + dwLength);
         m_pBuffer->lineEnds.push_back(m_pBuffer->bytes.size());
-        m_llEnd += static_cast<long long>(dwLength);
     }
+    m_llEnd += static_cast<long long>(dwLength);
     if (FullAfterTheLine()) {
         Flush();
         Close();
@@ -75,57 +75,23 @@ bool LogFileBatch::FullAfterTheLine() const
 }
 
 // As line by line: a file that cannot be opened costs each line its own attempt and report.
+// An end that cannot be told counts as an empty file.
 bool LogFileBatch::Open()
 {
-    m_rFile = LogFile::OpenForAppend(m_strPath);
-    m_llEnd = -1;
-    if (m_rFile == LogFile::NO_FILE) {
-        if (m_rules.pfnReport != nullptr)
-            m_rules.pfnReport(m_rules.strOpenError);
-        return false;
-    }
-    if (m_rules.sizeRule == SizeRule::DELETE_BEFORE_A_LINE_AT_LIMIT) {
-        const long long llEnd = LogFile::EndOf(m_rFile).llSize;
-        m_llEnd = llEnd > 0 ? llEnd : 0;
-    }
-    return true;
-}
-
-bool LogFileBatch::Reopen()
-{
-    LogFile::CloseFile(m_rFile);
-    return Open();
-}
-
-// The rule that deletes before a line knows the end since the open. The other learns it from
-// the one look after the line, which also tells whether the file still stands: a single line
-// then costs no more than open, write, look and close.
-bool LogFileBatch::AppendAlone(const char* pLine, size_t dwLength)
-{
-    if (m_rules.sizeRule == SizeRule::DELETE_BEFORE_A_LINE_AT_LIMIT) {
-        if (!Append(pLine, dwLength, &dwLength, 1))
-            return false;
-        m_llEnd += static_cast<long long>(dwLength);
-        return true;
-    }
-    for (int nWrites = 1;; ++nWrites) {
-        if (!Append(pLine, dwLength, &dwLength, 1))
-            return false;
+    for (int nOpens = 1; nOpens <= MAX_OPENS_OF_A_LINE; ++nOpens) {
+        m_rFile = LogFile::OpenForAppend(m_strPath);
+        if (m_rFile == LogFile::NO_FILE)
+            break;
         const LogFile::FileEnd end = LogFile::EndOf(m_rFile);
         if (!end.bDeleted) {
-            if (end.llSize >= 0)
-                m_llEnd = end.llSize;
+            m_llEnd = end.llSize > 0 ? end.llSize : 0;
             return true;
         }
-        if (nWrites == MAX_WRITES_OF_A_LINE) {
-            ReportWriteError(m_rules.pfnReport);
-            LogFile::CloseFile(m_rFile);
-            m_llEnd = -1;
-            return false;
-        }
-        if (!Reopen())
-            return false;
+        LogFile::CloseFile(m_rFile);
     }
+    if (m_rules.pfnReport != nullptr)
+        m_rules.pfnReport(m_rules.strOpenError);
+    return false;
 }
 
 bool LogFileBatch::Append(const char* pBytes, size_t dwLength, const size_t* pLineEnds, size_t dwLines)
@@ -142,7 +108,6 @@ bool LogFileBatch::Append(const char* pBytes, size_t dwLength, const size_t* pLi
     for (const size_t* p = pFirstLost; p != pLineEnds + dwLines; ++p)
         ReportWriteError(m_rules.pfnReport);
     LogFile::CloseFile(m_rFile);
-    m_llEnd = -1;
     return false;
 }
 
@@ -150,18 +115,11 @@ void LogFileBatch::Flush()
 {
     if (m_pBuffer == nullptr || m_pBuffer->bytes.empty())
         return;
-    if (m_rFile != LogFile::NO_FILE && Append(m_pBuffer->bytes.data(), m_pBuffer->bytes.size(),
-                                              m_pBuffer->lineEnds.data(), m_pBuffer->lineEnds.size()))
-        ReadEnd();
+    if (m_rFile != LogFile::NO_FILE)
+        Append(m_pBuffer->bytes.data(), m_pBuffer->bytes.size(), m_pBuffer->lineEnds.data(),
+               m_pBuffer->lineEnds.size());
     m_pBuffer->bytes.clear();
     m_pBuffer->lineEnds.clear();
-}
-
-void LogFileBatch::ReadEnd()
-{
-    const long long llEnd = LogFile::EndOf(m_rFile).llSize;
-    if (llEnd >= 0)
-        m_llEnd = llEnd;
 }
 
 void LogFileBatch::Close()
@@ -172,7 +130,6 @@ void LogFileBatch::Close()
         LogFile::CloseAndDelete(m_rFile, m_strPath);
     else
         LogFile::CloseFile(m_rFile);
-    m_llEnd = -1;
 }
 
 void LogFileBatch::BeginAgain()

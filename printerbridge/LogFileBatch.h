@@ -43,11 +43,10 @@ public:
     void Finish();
 
 private:
+    // Opens the file and learns its end. A file that another process's size rule deleted
+    // while this one waited for its turn is left for the new one. False (reported) when no
+    // file can be opened.
     bool Open();
-    // Appends one line straight to the file and learns the file's end from it. A line that
-    // went into a file another process deleted while this one waited for it (its size rule)
-    // is written again, into the new file. False when the line is lost (and reported).
-    bool AppendAlone(const char* pLine, size_t dwLength);
     // Appends the bytes, which end with the line ends given. On a short write the lines that
     // did not reach the file whole are cut back out of it and reported, and the file is
     // closed; false then.
@@ -56,14 +55,11 @@ private:
     void Flush();
     // Closes the file, and deletes it when the rule says so after its last line.
     void Close();
-    // Closes the file, then opens it again (false when that fails).
-    bool Reopen();
     // Deletes the file and opens a new one (the limit reached before a line).
     void BeginAgain();
-    void ReadEnd();
     // Whether the size rule deletes the file now: before the next line
     // (DELETE_BEFORE_A_LINE_AT_LIMIT), or after the line just added
-    // (DELETE_AFTER_THE_LINE_PAST_LIMIT). Never while the end is unknown.
+    // (DELETE_AFTER_THE_LINE_PAST_LIMIT).
     bool FullBeforeALine() const;
     bool FullAfterTheLine() const;
 
@@ -71,10 +67,10 @@ private:
     const char* m_strPath;
     const LogFile::Rules& m_rules;
     Buffer* m_pBuffer;
-    // The file's size once the buffered lines are in it; -1 while unknown. After an open
-    // under DELETE_AFTER_THE_LINE_PAST_LIMIT it is learned from the first line's write, so
-    // that a single line costs no more than open, write, end and close.
-    long long m_llEnd = -1;
+    // The file's size once the buffered lines are in it, counted from the open: while the
+    // file is held no other writer appends to it. A single line thus costs no more than
+    // open, one look, write and close.
+    long long m_llEnd = 0;
 };
 
 namespace LogFile
