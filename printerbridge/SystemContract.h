@@ -100,7 +100,7 @@ Handle OpenForAppend(const char* strPath);
 size_t WriteAll(Handle hFile, const char* pBytes, size_t dwLength);
 // The file's size, other writers' appends included (-1 when it cannot be told), and whether
 // the file has been deleted since it was opened: another writer's size rule deleted it
-// while this one waited for its turn, so what went into it went nowhere.
+// while this one waited for its turn, and a line written into it would go nowhere.
 struct FileEnd
 {
     long long llSize;
