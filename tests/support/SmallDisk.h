@@ -1,7 +1,8 @@
 #pragma once
-// The file system of 16 KiB that tests/support/run-on-small-disk.sh gives the tests of a
-// full disk, and a file that fills it. The folder arrives in PB_SMALL_DISK as the Linux side
-// names it (a program under wine reaches it through drive Z:).
+// The small file system (16 KiB unless the test's launcher asks for more) that
+// tests/support/run-on-small-disk.sh gives the tests of a full disk, and a file that fills
+// it. The folder arrives in PB_SMALL_DISK as the Linux side names it (a program under wine
+// reaches it through drive Z:).
 
 #include <cstdio>
 #include <cstdlib>

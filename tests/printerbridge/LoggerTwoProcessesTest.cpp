@@ -1,0 +1,235 @@
+// Two processes logging into one folder, each through its own copy of the logger (two
+// services, or the 64-bit and the 32-bit build side by side): on a disk that fills and
+// frees while they write, no line is broken, none holds a NUL, and each line lost is
+// reported by the process that wrote it; across the 5 MB deletions no line is lost but the
+// lines that the size rule deletes with their file.
+
+#include "CLog.h"
+#include "LogLine.h"
+
+#include "LogTestSupport.h"
+#include "SharedLogFolder.h"
+#include "SmallDisk.h"
+#include "TempDir.h"
+#include "WriterProcesses.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kWriters = 2;
+// Both the line cut short and the file that cannot be opened say so with it.
+const char kReport[] = "Error while writing to file";
+
+// Item s of writer w is a line when s is even and a dump of kDumpBytes when it is odd. Each
+// of its lines carries the item's key "W<w>S<s>": a line and a dump's caption in their
+// text, the text log's dump lines in their character column ("W<w>S<s>K<chunk>" in each 16
+// bytes), the hex log's dump lines in their bytes (read as "W<w>S<s>K<chunk>>>" from the
+// first chunk of each 64). The hex log's time stamp is the one line without a key.
+constexpr size_t kDumpBytes = 1024;
+constexpr size_t kChunk = 16;
+constexpr size_t kChunksPerHexLine = 4;
+constexpr size_t kChunkKeyLength = 11;  // "W<w>S<s>K<chunk>", padded with "-" to the chunk
+const std::string kPadding(60, 'x');
+
+std::string Key(int nWriter, int nItem)
+{
+    char strKey[16];
+    snprintf(strKey, sizeof strKey, "W%dS%05d", nWriter, nItem);
+    return strKey;
+}
+
+std::string ChunkKey(int nWriter, int nItem, size_t nChunk)
+{
+    char strKey[16];
+    snprintf(strKey, sizeof strKey, "K%02zu", nChunk);
+    return Key(nWriter, nItem) + strKey;
+}
+
+void LogItem(int nWriter, int nItem)
+{
+    const std::string strKey = Key(nWriter, nItem);
+    if (nItem % 2 == 0) {
+        CCLog::WriteLogP("Writer", "line %s %s", strKey.c_str(), kPadding.c_str());
+        return;
+    }
+    unsigned char bytes[kDumpBytes];
+    for (size_t k = 0; k < kDumpBytes / kChunk; ++k)
+        memcpy(bytes + k * kChunk, (ChunkKey(nWriter, nItem, k) + "-----").data(), kChunk);
+    CCLog::WriteLogData("Writer", ("dump " + strKey).c_str(), bytes, kDumpBytes, LOG_DATA_SENT);
+}
+
+enum LogFileName
+{
+    DATA_LOG,
+    HEXDATA_LOG,
+};
+const char* const kFileNames[] = {"data.log", "hexdata.log"};
+
+// The keys of the lines that the writer's first nItems items put into the file.
+WrittenLines Written(int nWriter, int nItems, LogFileName file)
+{
+    WrittenLines written;
+    for (int s = 0; s < nItems; ++s) {
+        if (file == DATA_LOG)
+            written.keys.insert(Key(nWriter, s));
+        if (s % 2 == 0)
+            continue;
+        if (file == DATA_LOG) {
+            for (size_t k = 0; k < kDumpBytes / kChunk; ++k)
+                written.keys.insert(ChunkKey(nWriter, s, k));
+        } else {
+            for (size_t k = 0; k < kDumpBytes / kChunk; k += kChunksPerHexLine)
+                written.keys.insert(ChunkKey(nWriter, s, k) + ">>");
+            ++written.nWithoutKey;
+        }
+    }
+    return written;
+}
+
+const std::string kStamp = R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\])";
+const std::regex kWriterLine(kStamp + R"(\[Writer\]line (W\dS\d{5}) x{60})");
+const std::regex kCaption(kStamp + R"(\[Writer\]dump (W\dS\d{5}))");
+const std::regex kTextDump(R"(\t{3}[0-9A-F]{4}:[ 0-9A-F]{48}   (W\dS\d{5}K\d{2})-{5})");
+const std::regex kSetUp(kStamp + R"(\[SetLogEnable\].*/data\.log)");
+const std::regex kHexStamp(kStamp);
+const std::regex kHexSent(R"(\t{7}>>([ 0-9A-F]{192}))");
+const std::regex kChunkKey(R"(W\dS\d{5}K\d{2})");
+
+// The patterns of each file's whole lines.
+const std::vector<std::regex> kLinePatterns[] = {{kWriterLine, kCaption, kTextDump, kSetUp}, {kHexStamp, kHexSent}};
+
+// The key of a whole line; "" for a line without one.
+std::string KeyOf(const std::string& strLine)
+{
+    std::smatch m;
+    if (std::regex_match(strLine, m, kWriterLine) || std::regex_match(strLine, m, kCaption))
+        return m[1];
+    if (std::regex_match(strLine, m, kTextDump))
+        return m[1];
+    if (std::regex_match(strLine, m, kHexSent)) {
+        const std::string strCells = m[1];
+        std::string strKey;
+        for (size_t i = 0; i < kChunkKeyLength; ++i)
+            strKey += static_cast<char>(std::stoi(strCells.substr(3 * i + 1, 2), nullptr, 16));
+        return std::regex_match(strKey, kChunkKey) ? strKey + ">>" : "";
+    }
+    return "";
+}
+
+// The keys of the text's lines, which must all be whole; nWithoutKey counts the others.
+std::set<std::string> KeysOf(const std::string& strText, LogFileName file, size_t* pnWithoutKey = nullptr)
+{
+    const size_t nul = strText.find('\0');
+    EXPECT_TRUE(nul == std::string::npos) << kFileNames[file] << " holds a NUL byte at " << nul;
+    std::set<std::string> keys;
+    for (const std::string& line : WholeLines(strText, kLinePatterns[file])) {
+        const std::string strKey = KeyOf(line);
+        if (!strKey.empty())
+            keys.insert(strKey);
+        else if (pnWithoutKey != nullptr)
+            ++*pnWithoutKey;
+    }
+    return keys;
+}
+
+TEST(TwoLoggingProcesses, OnADiskThatFillsAndFreesEveryLineIsWholeOrReportedLost)
+{
+    const std::string strDisk = SmallDiskFolder();
+    if (strDisk.empty())
+        GTEST_SKIP() << kNoSmallDisk;
+    const std::string strFolder = strDisk + "/logs";
+    CCLog::SetLogEnable(2, true, strFolder.c_str());
+    DiskFiller filler(strDisk + "/filler");
+
+    WriterProcesses writers(
+        kWriters, [](int nWriter, const std::atomic<bool>& bStop) { LogUntilStopped(nWriter, bStop, LogItem); });
+    writers.Start();
+    const size_t nPages =
+        GiveSpaceBackAsItFills(strDisk + "/filler", {strFolder + "/data.log", strFolder + "/hexdata.log"}, writers);
+    writers.Stop();
+    ASSERT_TRUE(writers.Wait());
+    CCLog::SetLogEnable(0, false, nullptr);
+    EXPECT_GT(nPages, 1u);
+
+    size_t nStampsKept = 0;
+    std::set<std::string> keysKept = KeysOf(ReadFile(strFolder + "/data.log"), DATA_LOG);
+    keysKept.merge(KeysOf(ReadFile(strFolder + "/hexdata.log"), HEXDATA_LOG, &nStampsKept));
+    std::vector<WrittenLines> written;
+    std::vector<size_t> reported;
+    for (int w = 0; w < kWriters; ++w) {
+        const std::string strConsole = writers.Console(w);
+        const int nItems = ItemsLogged(strConsole);
+        ASSERT_GE(nItems, 0) << "writer " << w << " did not end its run:\n" << strConsole;
+        written.push_back(Written(w, nItems, DATA_LOG));
+        WrittenLines hex = Written(w, nItems, HEXDATA_LOG);
+        written.back().keys.merge(hex.keys);
+        written.back().nWithoutKey = hex.nWithoutKey;
+        reported.push_back(CountOf(strConsole, kReport));
+    }
+    ExpectEveryLossReported(written, keysKept, nStampsKept, reported);
+    std::filesystem::remove_all(strFolder);
+}
+
+// Each file of the library across the deletions that the size rule makes of it while two
+// processes write into it.
+struct TwoLoggingProcessesAtTheLimit : testing::TestWithParam<LogFileName>
+{
+};
+
+TEST_P(TwoLoggingProcessesAtTheLimit, NoLineIsLostButWithTheLinePastTheLimit)
+{
+    // The limit falls in the first third of what both write into either file (some 45 KiB
+    // each into data.log, 25 KiB into hexdata.log), where both are writing. Writers that do
+    // not hold the file against each other lose lines in about half the rounds; one that is
+    // slow to start can spoil a round, hence so many.
+    constexpr int kRounds = 20;
+    constexpr int kItems = 16;
+    constexpr size_t kHeadroom = 16 * 1024;
+    const LogFileName file = GetParam();
+    TempDir folder;
+    const std::string strPath = folder / kFileNames[file];
+    CCLog::SetLogEnable(2, true, folder.path().c_str());
+    const std::string strPrefill = LinesBelowTheLimit("[2026/12/15 07:37:04.000][Before]a line of another writer\r\n",
+                                                      LogLine::MAX_LOG_FILE_SIZE, kHeadroom);
+    for (int nRound = 0; nRound < kRounds; ++nRound) {
+        SCOPED_TRACE("round " + std::to_string(nRound));
+        // The other file starts anew too, so that it never reaches the limit.
+        remove((folder / "data.log").c_str());
+        remove((folder / "hexdata.log").c_str());
+        PrefilledLog prefilled(strPath, strPrefill, LogLine::MAX_LOG_FILE_SIZE);
+        WriterProcesses writers(kWriters, [](int nWriter, const std::atomic<bool>&) {
+            for (int s = 0; s < kItems; ++s)
+                LogItem(nWriter, s);
+        });
+        writers.Start();
+        ASSERT_TRUE(writers.Wait());
+
+        ASSERT_TRUE(prefilled.Deleted()) << "no line took the file past the limit";
+        const PrefilledLog::Appended deleted = prefilled.Read();
+        std::vector<WrittenLines> written;
+        for (int w = 0; w < kWriters; ++w) {
+            written.push_back(Written(w, kItems, file));
+            EXPECT_EQ(CountOf(writers.Console(w), kReport), 0u) << writers.Console(w);
+        }
+        ExpectNoneLostAtTheDeletion(written, KeysOf(ReadFile(strPath), file), KeysOf(deleted.strUntilTheLimit, file),
+                                    KeysOf(deleted.strAfterTheLimit, file));
+        if (HasFailure())
+            break;
+    }
+    CCLog::SetLogEnable(0, false, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFile, TwoLoggingProcessesAtTheLimit, testing::Values(DATA_LOG, HEXDATA_LOG),
+                         [](const testing::TestParamInfo<LogFileName>& info) {
+                             return info.param == DATA_LOG ? "DataLog" : "HexDataLog";
+                         });
+}  // namespace
