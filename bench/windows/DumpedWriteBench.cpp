@@ -9,6 +9,9 @@
 // The port's reachability probe needs raw sockets, which that network gives a root run;
 // where the port cannot connect the program says why and exits with 77 (skipped).
 //
+// One row needs no printer: a receipt's dump while another program reads data.log without
+// sharing its writing, as a log viewer may, so that every line of the dump is lost.
+//
 // The logger is set up through CCLog::SetLogEnable, as SetLogType(2, true, folder) and
 // SetLogType(0, ...) do: the native itself takes only the first set-up that writes a line.
 
@@ -20,6 +23,7 @@
 #include "com_kv_services_nat_nativef.h"
 
 #include <benchmark/benchmark.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,6 +32,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -107,6 +112,26 @@ BENCHMARK(BM_WaitDuringWrite)
     ->UseManualTime()
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
+
+// The average cost of the dump to its caller; a wait for the held file that runs out makes
+// the next opens in the following 100 ms give up at once.
+void BM_DumpWhileTheFileIsHeld(benchmark::State& state)
+{
+    TempDir folder;
+    CCLog::SetLogEnable(2, true, folder.path().string().c_str());
+    CCLog::WriteLog("bench", "the file exists from here on");
+    const std::string strLog = folder / "data.log";
+    const HANDLE hReader = CreateFileA(strLog.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hReader == INVALID_HANDLE_VALUE)
+        state.SkipWithError("data.log cannot be held");
+    const std::vector<unsigned char> receipt = PrintJob(1000);
+    for (auto _ : state)
+        CCLog::WriteLogData("bench", "Buffer to Write:", receipt.data(), receipt.size(), LOG_DATA_SENT);
+    CloseHandle(hReader);
+    CCLog::SetLogEnable(0, false, nullptr);
+}
+BENCHMARK(BM_DumpWhileTheFileIsHeld)->Name("windows/dump_1000_while_file_held")->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv)

@@ -176,17 +176,10 @@ void DumpLines(const char* strFunction, const char* strCaption, const unsigned c
         write(strLine);
     }
 }
-}  // namespace
 
-bool IsLogPreparePending()
+// A set-up as both entries take it; the caller holds g_lock.
+void SetUp(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
 {
-    std::lock_guard<std::mutex> lock(g_lock);
-    return g_log.m_bLogPrepare;
-}
-
-void CCLog::SetLogEnable(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
-{
-    std::lock_guard<std::mutex> lock(g_lock);
     g_log.m_strLogPath[0] = '\0';
     g_log.m_strLogFullPath[0] = '\0';
     g_log.m_dwLogType = dwtype;
@@ -201,6 +194,24 @@ void CCLog::SetLogEnable(unsigned long dwtype, bool bLogDataToo, const char* str
     }
     g_log.m_bLogPrepare = true;
     PublishState();
+}
+}  // namespace
+
+// The look and the change under one hold of the lock: a set-up that looked before another
+// thread's first file line and changed after it would move the log to a second folder.
+bool SetLogEnableBeforeFirstFileLine(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (!g_log.m_bLogPrepare)
+        return false;
+    SetUp(dwtype, bLogDataToo, strLogPath);
+    return true;
+}
+
+void CCLog::SetLogEnable(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    SetUp(dwtype, bLogDataToo, strLogPath);
 }
 
 void CCLog::WriteLog(const char* strMainClassName, const char* strLine)

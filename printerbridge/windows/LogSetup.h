@@ -1,7 +1,8 @@
 #pragma once
 // What the Windows log set-up native needs of the logger beyond the shared interface.
 
-// True from each set-up until the first line has been written to the log file, whether or
-// not the folder could be prepared. While it is false, Java's further set-ups are ignored
-// until the library is loaded again.
-bool IsLogPreparePending();
+// Sets the logger up as CCLog::SetLogEnable does, but only while no line has been written to
+// the log file since the last set-up (whether or not its folder could be prepared); true when
+// it did. Once a line has been, Java's further set-ups are ignored until the library is
+// loaded again.
+bool SetLogEnableBeforeFirstFileLine(unsigned long dwtype, bool bLogDataToo, const char* strLogPath);

@@ -14,12 +14,14 @@ extern "C" JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_SetLogType(JN
                                                                               jboolean jEnable, jstring jFolder)
 {
     static const char* const kNative = "Java_com_kv_services_nat_nativef_SetLogType";
-    if (!IsLogPreparePending())
-        return;
 
+    // A folder Java gave but the VM could not hand out (its OutOfMemoryError pending) is no
+    // set-up: going on without it would turn logging off until the library is loaded again.
+    // A null folder goes on without one, as it always has.
     std::string strFolder;
-    const bool bFolder = JniSupport::CopyString(env, jFolder, strFolder);
-    CCLog::SetLogEnable(static_cast<unsigned long>(jLogType), JniSupport::IsTrue(jEnable),
-                        bFolder ? strFolder.c_str() : nullptr);
-    WriteLogBanner(kNative);
+    if (jFolder != nullptr && !JniSupport::CopyString(env, jFolder, strFolder))
+        return;
+    if (SetLogEnableBeforeFirstFileLine(static_cast<unsigned long>(jLogType), JniSupport::IsTrue(jEnable),
+                                        jFolder != nullptr ? strFolder.c_str() : nullptr))
+        WriteLogBanner(kNative);
 }

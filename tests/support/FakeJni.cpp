@@ -91,6 +91,13 @@ std::string FakeJni::AnswerText(jintArray jAnswer)
     return strAnswer;
 }
 
+void FakeJni::PendOutOfMemory()
+{
+    m_bPending = true;
+    m_strExceptionClass = "java/lang/OutOfMemoryError";
+    m_strExceptionMessage = "Java heap space";
+}
+
 void FakeJni::AbortIfPending(FakeJni& self, const char* strFunction)
 {
     if (self.m_bPending) {
@@ -125,9 +132,14 @@ void JNICALL FakeJni::DeleteLocalRef(JNIEnv*, jobject) {}
 
 const char* JNICALL FakeJni::GetStringUTFChars(JNIEnv* env, jstring str, jboolean* isCopy)
 {
+    FakeJni& self = Self(env);
+    if (self.m_bFailGetStringUTFChars) {
+        self.PendOutOfMemory();
+        return nullptr;
+    }
     if (isCopy != nullptr)
         *isCopy = JNI_TRUE;
-    ++Self(env).m_iOutstandingChars;
+    ++self.m_iOutstandingChars;
     return strdup(reinterpret_cast<std::string*>(str)->c_str());
 }
 
@@ -171,9 +183,7 @@ jintArray JNICALL FakeJni::NewIntArray(JNIEnv* env, jsize len)
 {
     FakeJni& self = Self(env);
     if (self.m_bFailNewIntArray) {
-        self.m_bPending = true;
-        self.m_strExceptionClass = "java/lang/OutOfMemoryError";
-        self.m_strExceptionMessage = "Java heap space";
+        self.PendOutOfMemory();
         return nullptr;
     }
     self.m_intArrays.push_back(std::make_unique<std::vector<jint>>(static_cast<size_t>(len)));

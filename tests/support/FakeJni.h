@@ -48,6 +48,8 @@ public:
 
     // Characters handed out by GetStringUTFChars and not yet given back.
     int OutstandingStringChars() const { return m_iOutstandingChars; }
+    // Makes GetStringUTFChars fail as a VM out of memory does: null, OutOfMemoryError pending.
+    void FailGetStringUTFChars(bool bFail) { m_bFailGetStringUTFChars = bFail; }
 
 private:
     static FakeJni& Self(JNIEnv* env);
@@ -66,6 +68,8 @@ private:
     static jintArray JNICALL NewIntArray(JNIEnv* env, jsize len);
     static void JNICALL SetIntArrayRegion(JNIEnv* env, jintArray array, jsize start, jsize len, const jint* buf);
     static void AbortIfPending(FakeJni& self, const char* strFunction);
+    // What a VM out of memory leaves: an OutOfMemoryError pending.
+    void PendOutOfMemory();
 
     JNINativeInterface_ m_functions;
     JNIEnv m_env;
@@ -77,4 +81,5 @@ private:
     std::string m_strExceptionClass;
     std::string m_strExceptionMessage;
     int m_iOutstandingChars = 0;
+    bool m_bFailGetStringUTFChars = false;
 };

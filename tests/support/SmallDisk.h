@@ -19,6 +19,18 @@ inline std::string SmallDiskFolder()
     return strFolder != nullptr ? strFolder : "";
 }
 
+// The same folder as a program under wine names it, through drive Z: (the Linux side's
+// root); "" when there is none.
+inline std::string SmallDiskFolderUnderWine()
+{
+    std::string strFolder = SmallDiskFolder();
+    if (strFolder.empty())
+        return strFolder;
+    for (char& c : strFolder)
+        c = c == '/' ? '\\' : c;
+    return "Z:" + strFolder;
+}
+
 // Fills the file system with one file until not one byte more fits; Free() deletes it.
 class DiskFiller
 {

@@ -10,7 +10,10 @@
 #include <jni.h>
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -120,6 +123,93 @@ TEST_F(DllNatives, AFileSetUpWithoutAFolderEndsLoggingToo)
     SetLogType(2, 1, &strGood);
     LogSomething();
     EXPECT_EQ(GetFileAttributesA(strGood.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(DllNatives, AFolderTheVmCannotHandOutLeavesTheSetUpAsItWas)
+{
+    const std::string strFolder = m_dir / "logs";
+    std::vector<std::string> expected = Banner();
+    expected.push_back("[Java_com_kv_services_nat_nativef_CharAvailable]Begin");
+    expected.push_back("[Java_com_kv_services_nat_nativef_CharAvailable]End");
+
+    testing::internal::CaptureStdout();
+    SetLogType(1, 0, nullptr);
+    m_jni.FailGetStringUTFChars(true);
+    SetLogType(2, 1, &strFolder);
+    EXPECT_EQ(m_jni.TakeException(), "java/lang/OutOfMemoryError: Java heap space");
+    m_jni.FailGetStringUTFChars(false);
+    LogSomething();
+    EXPECT_EQ(LogTexts(testing::internal::GetCapturedStdout()), expected) << "still the console, no second banner";
+
+    // Nothing was taken: the next set-up still is.
+    SetLogType(2, 1, &strFolder);
+    LogSomething();
+    EXPECT_EQ(LogTexts(ReadFile(strFolder + "\\data.log")), expected);
+}
+
+// Two threads set the log up, each with a folder of its own, while others log: whichever
+// set-up the first file line follows is the last one taken. The DLL is loaded afresh for each
+// round.
+TEST_F(DllNatives, OfTwoSetUpsRacingTheFirstFileLineOnlyOneFolderGetsTheLog)
+{
+    constexpr int kRounds = 20;
+    constexpr int kLoggers = 8;
+    for (int iRound = 0; iRound < kRounds; ++iRound) {
+        SCOPED_TRACE("round " + std::to_string(iRound));
+        if (iRound > 0) {
+            FreeLibrary(m_hDll);
+            SetUp();
+        }
+        const std::string strFolders[2] = {m_dir / ("a" + std::to_string(iRound)),
+                                           m_dir / ("b" + std::to_string(iRound))};
+        std::atomic<int> iWaiting{kLoggers + 2};
+        std::atomic<bool> bSetUpsDone{false};
+        const auto startTogether = [&iWaiting] {
+            --iWaiting;
+            while (iWaiting > 0)
+                std::this_thread::yield();
+        };
+        std::vector<std::thread> loggers;
+        for (int i = 0; i < kLoggers; ++i)
+            loggers.emplace_back([&] {
+                startTogether();
+                while (!bSetUpsDone)
+                    LogSomething();
+            });
+        std::vector<std::thread> setters;
+        for (const std::string& strFolder : strFolders)
+            setters.emplace_back([&, strFolder] {
+                FakeJni jni;  // a JNIEnv is the thread's own
+                const jstring jFolder = jni.NewString(strFolder);
+                startTogether();
+                m_setLogType(jni.env(), nullptr, 2, 1, jFolder);
+            });
+        for (std::thread& setter : setters)
+            setter.join();
+        bSetUpsDone = true;
+        for (std::thread& logger : loggers)
+            logger.join();
+
+        std::vector<std::string> logged;
+        for (const std::string& strFolder : strFolders)
+            if (GetFileAttributesA((strFolder + "\\data.log").c_str()) != INVALID_FILE_ATTRIBUTES)
+                logged.push_back(strFolder);
+        EXPECT_EQ(logged.size(), 1u) << "folders with a data.log";
+        if (logged.size() != 1)
+            continue;
+
+        // The file has lines now: a later set-up changes nothing and writes no banner.
+        const std::string strLog = logged[0] + "\\data.log";
+        const std::string strLater = m_dir / ("later" + std::to_string(iRound));
+        std::vector<std::string> expected = LogTexts(ReadFile(strLog));
+        SetLogType(2, 1, &strLater);
+        SetLogType(0, 0, nullptr);
+        LogSomething();
+        expected.push_back("[Java_com_kv_services_nat_nativef_CharAvailable]Begin");
+        expected.push_back("[Java_com_kv_services_nat_nativef_CharAvailable]End");
+        EXPECT_EQ(LogTexts(ReadFile(strLog)), expected);
+        EXPECT_EQ(GetFileAttributesA(strLater.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
 }
 
 TEST_F(DllNatives, TheVirtualComLookupNamesThePortOfASerialNumberOrGivesNull)

@@ -9,30 +9,22 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
 
 namespace
 {
-// The folder as wine reaches it: drive Z: is the Linux side's root.
-std::string WindowsPath(std::string strLinuxPath)
-{
-    std::replace(strLinuxPath.begin(), strLinuxPath.end(), '/', '\\');
-    return "Z:" + strLinuxPath;
-}
-
 TEST(WindowsLoggerOnAFullDisk, LinesThatDoNotFitLeaveNothingInTheFile)
 {
-    const std::string strDisk = SmallDiskFolder();
+    const std::string strDisk = SmallDiskFolderUnderWine();
     if (strDisk.empty())
         GTEST_SKIP() << kNoSmallDisk;
-    const std::string strFolder = WindowsPath(strDisk) + "\\logs";
+    const std::string strFolder = strDisk + "\\logs";
     CCLog::SetLogEnable(2, true, strFolder.c_str());
     CCLog::WriteLog("Java_com_kv_services_nat_nativef_SetLogType", "Begin");  // makes the folder and the file
 
-    DiskFiller filler(WindowsPath(strDisk) + "\\filler");
+    DiskFiller filler(strDisk + "\\filler");
     std::vector<unsigned char> job(1000);
     for (size_t i = 0; i < job.size(); ++i)
         job[i] = static_cast<unsigned char>('A' + i % 26);

@@ -124,7 +124,7 @@ TEST_F(WindowsLogger, ConsoleLinesEndInOneLineFeedAndTouchNoFile)
         R"(\[[^\]]+\]\[Fn\]on the console\r?\n\[[^\]]+\]\[Fn\]Buffer to Write:\r?\n\t{10}0000: 1B 61 25 {42}\.A\.\r?\n)");
     EXPECT_TRUE(std::regex_match(strOut, kExpected)) << strOut;
     EXPECT_FALSE(Exists(LogFile()));
-    EXPECT_TRUE(IsLogPreparePending());
+    EXPECT_TRUE(SetLogEnableBeforeFirstFileLine(0, false, nullptr)) << "console lines are no file lines";
 }
 
 TEST_F(WindowsLogger, TypeZeroAndUnknownTypesWriteNothing)
@@ -137,7 +137,7 @@ TEST_F(WindowsLogger, TypeZeroAndUnknownTypesWriteNothing)
         CCLog::WriteLogData("Fn", "nowhere", kBytes, sizeof kBytes, 1);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "type " << dwType;
         EXPECT_FALSE(Exists(LogFile())) << "type " << dwType;
-        EXPECT_TRUE(IsLogPreparePending()) << "type " << dwType;
+        EXPECT_TRUE(SetLogEnableBeforeFirstFileLine(dwType, true, Folder().c_str())) << "type " << dwType;
     }
 }
 
@@ -146,13 +146,39 @@ TEST_F(WindowsLogger, AMissingFolderIsMadeWithItsParentsAtTheFirstLine)
     const std::string strFolder = Folder() + "\\a\\b/c";
     CCLog::SetLogEnable(2, false, strFolder.c_str());
     EXPECT_FALSE(Exists(strFolder)) << "the set-up itself touches no folder";
-    EXPECT_TRUE(IsLogPreparePending());
 
     CCLog::WriteLog("Fn", "made");
-    EXPECT_FALSE(IsLogPreparePending());
     const std::vector<std::string> lines = FileLines(strFolder + "\\data.log");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(IsTimeStamped(lines[0], "Fn", "made")) << lines[0];
+}
+
+// Until the first file line each set-up replaces the last; from then on none changes
+// anything, whatever it asks for.
+TEST_F(WindowsLogger, OnlySetUpsBeforeTheFirstFileLineAreTaken)
+{
+    const std::string strOther = m_dir / "other";
+    ASSERT_TRUE(SetLogEnableBeforeFirstFileLine(2, false, strOther.c_str()));
+    ASSERT_TRUE(SetLogEnableBeforeFirstFileLine(2, false, Folder().c_str()));
+    CCLog::WriteLog("Fn", "first");
+
+    struct Later
+    {
+        unsigned long dwType;
+        bool bLogDataToo;
+        const char* strFolder;
+    };
+    for (const Later& later : {Later{0, false, nullptr}, Later{1, true, nullptr}, Later{2, true, strOther.c_str()}}) {
+        EXPECT_FALSE(SetLogEnableBeforeFirstFileLine(later.dwType, later.bLogDataToo, later.strFolder))
+            << "type " << later.dwType;
+    }
+    CCLog::WriteLog("Fn", "second");
+    CCLog::WriteLogData("Fn", "Buffer to Write:", kBytes, sizeof kBytes, 1);
+
+    const std::vector<std::string> lines = FileLines(LogFile());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(IsTimeStamped(lines[1], "Fn", "second")) << lines[1];
+    EXPECT_FALSE(Exists(strOther));
 }
 
 TEST_F(WindowsLogger, AFolderBelowAPlainFileTurnsLoggingOffForGood)
@@ -164,7 +190,8 @@ TEST_F(WindowsLogger, AFolderBelowAPlainFileTurnsLoggingOffForGood)
     CCLog::WriteLog("Fn", "lost");
     CCLog::WriteLog("Fn", "lost too");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_FALSE(IsLogPreparePending()) << "the preparation happened, whatever it found";
+    EXPECT_FALSE(SetLogEnableBeforeFirstFileLine(2, false, Folder().c_str()))
+        << "the preparation happened, whatever it found";
     EXPECT_FALSE(Exists(strPlainFile + "\\logs"));
 }
 
