@@ -23,8 +23,6 @@ namespace
 {
 constexpr int kWriters = 2;
 const char kLogName[] = "RE_DEZUDuzIzeve.log";
-// Both the line cut short and the file that cannot be opened say so with it.
-const char kReport[] = "Error while writing to file";
 
 // Item s of writer w is one line that carries the key "W<w>S<s>" in its text.
 std::string Key(int nWriter, int nItem)
@@ -73,23 +71,16 @@ TEST(TwoDiscoveryProcesses, OnADiskThatFillsAndFreesEveryLineIsWholeOrReportedLo
     CCLog::SetLogEnable(2, true, strDisk.c_str());
     DiskFiller filler(strDisk + "/filler");
 
-    WriterProcesses writers(
-        kWriters, [](int nWriter, const std::atomic<bool>& bStop) { LogUntilStopped(nWriter, bStop, LogItem); });
-    writers.Start();
-    const size_t nPages = GiveSpaceBackAsItFills(strDisk + "/filler", {strDisk + "/" + kLogName}, writers);
-    writers.Stop();
-    ASSERT_TRUE(writers.Wait());
+    const std::vector<FillingDiskWriter> writers =
+        LogOnAFillingDisk(kWriters, LogItem, strDisk + "/filler", {strDisk + "/" + kLogName});
     CCLog::SetLogEnable(0, false, "");
-    EXPECT_GT(nPages, 1u);
+    ASSERT_EQ(writers.size(), static_cast<size_t>(kWriters));
 
     std::vector<WrittenLines> written;
     std::vector<size_t> reported;
     for (int w = 0; w < kWriters; ++w) {
-        const std::string strConsole = writers.Console(w);
-        const int nItems = ItemsLogged(strConsole);
-        ASSERT_GE(nItems, 0) << "writer " << w << " did not end its run:\n" << strConsole;
-        written.push_back(Written(w, nItems));
-        reported.push_back(CountOf(strConsole, kReport));
+        written.push_back(Written(w, writers[w].nItems));
+        reported.push_back(writers[w].nReportedLost);
     }
     ExpectEveryLossReported(written, KeysOf(ReadFile(strDisk + "/" + kLogName)), 0, reported);
     remove((strDisk + "/" + kLogName).c_str());
@@ -100,36 +91,19 @@ TEST(TwoDiscoveryProcesses, AtTheLimitNoLineIsLostButWithTheLinePastTheLimit)
     // Each writer logs some 7 KiB, and the limit falls in the first third of it, where both
     // are writing. Writers that do not hold the file against each other lose lines in about
     // half the rounds; one that is slow to start can spoil a round, hence so many.
-    constexpr int kRounds = 20;
     constexpr int kItems = 64;
-    constexpr size_t kHeadroom = 4 * 1024;
     TempDir folder;
-    const std::string strPath = folder / kLogName;
     CCLog::SetLogEnable(2, true, folder.path().c_str());
-    const std::string strPrefill = LinesBelowTheLimit("[2026/12/15 07:37:04.000][Before]a line of another writer\r\n",
-                                                      LogLine::MAX_LOG_FILE_SIZE, kHeadroom);
-    for (int nRound = 0; nRound < kRounds; ++nRound) {
-        SCOPED_TRACE("round " + std::to_string(nRound));
-        PrefilledLog prefilled(strPath, strPrefill, LogLine::MAX_LOG_FILE_SIZE);
-        WriterProcesses writers(kWriters, [](int nWriter, const std::atomic<bool>&) {
-            for (int s = 0; s < kItems; ++s)
-                LogItem(nWriter, s);
-        });
-        writers.Start();
-        ASSERT_TRUE(writers.Wait());
-
-        ASSERT_TRUE(prefilled.Deleted()) << "no line took the file past the limit";
-        const PrefilledLog::Appended deleted = prefilled.Read();
-        std::vector<WrittenLines> written;
-        for (int w = 0; w < kWriters; ++w) {
-            written.push_back(Written(w, kItems));
-            EXPECT_EQ(CountOf(writers.Console(w), kReport), 0u) << writers.Console(w);
-        }
-        ExpectNoneLostAtTheDeletion(written, KeysOf(ReadFile(strPath)), KeysOf(deleted.strUntilTheLimit),
-                                    KeysOf(deleted.strAfterTheLimit));
-        if (HasFailure())
-            break;
-    }
+    ExpectNoneLostAcrossTheDeletions({folder / kLogName,
+                                      {},
+                                      LogLine::MAX_LOG_FILE_SIZE,
+                                      20,
+                                      kWriters,
+                                      kItems,
+                                      4 * 1024,
+                                      LogItem,
+                                      [](int nWriter) { return Written(nWriter, kItems); },
+                                      KeysOf});
     CCLog::SetLogEnable(0, false, "");
 }
 }  // namespace

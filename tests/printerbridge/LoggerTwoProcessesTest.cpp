@@ -26,8 +26,6 @@
 namespace
 {
 constexpr int kWriters = 2;
-// Both the line cut short and the file that cannot be opened say so with it.
-const char kReport[] = "Error while writing to file";
 
 // Item s of writer w is a line when s is even and a dump of kDumpBytes when it is odd. Each
 // of its lines carries the item's key "W<w>S<s>": a line and a dump's caption in their
@@ -150,15 +148,10 @@ TEST(TwoLoggingProcesses, OnADiskThatFillsAndFreesEveryLineIsWholeOrReportedLost
     CCLog::SetLogEnable(2, true, strFolder.c_str());
     DiskFiller filler(strDisk + "/filler");
 
-    WriterProcesses writers(
-        kWriters, [](int nWriter, const std::atomic<bool>& bStop) { LogUntilStopped(nWriter, bStop, LogItem); });
-    writers.Start();
-    const size_t nPages =
-        GiveSpaceBackAsItFills(strDisk + "/filler", {strFolder + "/data.log", strFolder + "/hexdata.log"}, writers);
-    writers.Stop();
-    ASSERT_TRUE(writers.Wait());
+    const std::vector<FillingDiskWriter> writers = LogOnAFillingDisk(
+        kWriters, LogItem, strDisk + "/filler", {strFolder + "/data.log", strFolder + "/hexdata.log"});
     CCLog::SetLogEnable(0, false, nullptr);
-    EXPECT_GT(nPages, 1u);
+    ASSERT_EQ(writers.size(), static_cast<size_t>(kWriters));
 
     size_t nStampsKept = 0;
     std::set<std::string> keysKept = KeysOf(ReadFile(strFolder + "/data.log"), DATA_LOG);
@@ -166,14 +159,11 @@ TEST(TwoLoggingProcesses, OnADiskThatFillsAndFreesEveryLineIsWholeOrReportedLost
     std::vector<WrittenLines> written;
     std::vector<size_t> reported;
     for (int w = 0; w < kWriters; ++w) {
-        const std::string strConsole = writers.Console(w);
-        const int nItems = ItemsLogged(strConsole);
-        ASSERT_GE(nItems, 0) << "writer " << w << " did not end its run:\n" << strConsole;
-        written.push_back(Written(w, nItems, DATA_LOG));
-        WrittenLines hex = Written(w, nItems, HEXDATA_LOG);
+        written.push_back(Written(w, writers[w].nItems, DATA_LOG));
+        WrittenLines hex = Written(w, writers[w].nItems, HEXDATA_LOG);
         written.back().keys.merge(hex.keys);
         written.back().nWithoutKey = hex.nWithoutKey;
-        reported.push_back(CountOf(strConsole, kReport));
+        reported.push_back(writers[w].nReportedLost);
     }
     ExpectEveryLossReported(written, keysKept, nStampsKept, reported);
     std::filesystem::remove_all(strFolder);
@@ -191,40 +181,21 @@ TEST_P(TwoLoggingProcessesAtTheLimit, NoLineIsLostButWithTheLinePastTheLimit)
     // each into data.log, 25 KiB into hexdata.log), where both are writing. Writers that do
     // not hold the file against each other lose lines in about half the rounds; one that is
     // slow to start can spoil a round, hence so many.
-    constexpr int kRounds = 20;
     constexpr int kItems = 16;
-    constexpr size_t kHeadroom = 16 * 1024;
     const LogFileName file = GetParam();
+    const LogFileName other = file == DATA_LOG ? HEXDATA_LOG : DATA_LOG;
     TempDir folder;
-    const std::string strPath = folder / kFileNames[file];
     CCLog::SetLogEnable(2, true, folder.path().c_str());
-    const std::string strPrefill = LinesBelowTheLimit("[2026/12/15 07:37:04.000][Before]a line of another writer\r\n",
-                                                      LogLine::MAX_LOG_FILE_SIZE, kHeadroom);
-    for (int nRound = 0; nRound < kRounds; ++nRound) {
-        SCOPED_TRACE("round " + std::to_string(nRound));
-        // The other file starts anew too, so that it never reaches the limit.
-        remove((folder / "data.log").c_str());
-        remove((folder / "hexdata.log").c_str());
-        PrefilledLog prefilled(strPath, strPrefill, LogLine::MAX_LOG_FILE_SIZE);
-        WriterProcesses writers(kWriters, [](int nWriter, const std::atomic<bool>&) {
-            for (int s = 0; s < kItems; ++s)
-                LogItem(nWriter, s);
-        });
-        writers.Start();
-        ASSERT_TRUE(writers.Wait());
-
-        ASSERT_TRUE(prefilled.Deleted()) << "no line took the file past the limit";
-        const PrefilledLog::Appended deleted = prefilled.Read();
-        std::vector<WrittenLines> written;
-        for (int w = 0; w < kWriters; ++w) {
-            written.push_back(Written(w, kItems, file));
-            EXPECT_EQ(CountOf(writers.Console(w), kReport), 0u) << writers.Console(w);
-        }
-        ExpectNoneLostAtTheDeletion(written, KeysOf(ReadFile(strPath), file), KeysOf(deleted.strUntilTheLimit, file),
-                                    KeysOf(deleted.strAfterTheLimit, file));
-        if (HasFailure())
-            break;
-    }
+    ExpectNoneLostAcrossTheDeletions({folder / kFileNames[file],
+                                      {folder / kFileNames[other]},
+                                      LogLine::MAX_LOG_FILE_SIZE,
+                                      20,
+                                      kWriters,
+                                      kItems,
+                                      16 * 1024,
+                                      LogItem,
+                                      [file](int nWriter) { return Written(nWriter, kItems, file); },
+                                      [file](const std::string& strText) { return KeysOf(strText, file); }});
     CCLog::SetLogEnable(0, false, nullptr);
 }
 

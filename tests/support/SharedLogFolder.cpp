@@ -29,8 +29,31 @@ std::string Some(const std::vector<std::string>& keys)
         out << " and " << keys.size() - 8 << " more";
     return out.str();
 }
+
+// Lines of a third writer that fill a log file to just under the size limit: copies of
+// strLine ("\r\n" included), as many as leave at least dwHeadroom bytes below llLimit.
+std::string LinesBelowTheLimit(const std::string& strLine, long long llLimit, size_t dwHeadroom)
+{
+    const size_t nLines = static_cast<size_t>(llLimit - static_cast<long long>(dwHeadroom)) / strLine.size();
+    std::string strText;
+    strText.reserve(nLines * strLine.size());
+    for (size_t i = 0; i < nLines; ++i)
+        strText += strLine;
+    return strText;
+}
 }  // namespace
 
+size_t LossesReported(const std::string& strConsole)
+{
+    static const char kLossReport[] = "Error while writing to file";
+    size_t n = 0;
+    for (size_t at = strConsole.find(kLossReport); at != std::string::npos; at = strConsole.find(kLossReport, at + 1))
+        ++n;
+    return n;
+}
+
+namespace
+{
 size_t GiveSpaceBackAsItFills(const std::string& strFiller, const std::vector<std::string>& logs,
                               WriterProcesses& writers)
 {
@@ -82,15 +105,29 @@ int ItemsLogged(const std::string& strConsole)
     const size_t at = strConsole.rfind(kItemsLogged);
     return at == std::string::npos ? -1 : std::stoi(strConsole.substr(at + strlen(kItemsLogged)));
 }
+}  // namespace
 
-std::string LinesBelowTheLimit(const std::string& strLine, long long llLimit, size_t dwHeadroom)
+std::vector<FillingDiskWriter> LogOnAFillingDisk(int nWriters, void (*pfnLogItem)(int nWriter, int nItem),
+                                                 const std::string& strFiller, const std::vector<std::string>& logs)
 {
-    const size_t nLines = static_cast<size_t>(llLimit - static_cast<long long>(dwHeadroom)) / strLine.size();
-    std::string strText;
-    strText.reserve(nLines * strLine.size());
-    for (size_t i = 0; i < nLines; ++i)
-        strText += strLine;
-    return strText;
+    WriterProcesses writers(nWriters, [pfnLogItem](int nWriter, const std::atomic<bool>& bStop) {
+        LogUntilStopped(nWriter, bStop, pfnLogItem);
+    });
+    writers.Start();
+    const size_t nPages = GiveSpaceBackAsItFills(strFiller, logs, writers);
+    writers.Stop();
+    EXPECT_TRUE(writers.Wait());
+    EXPECT_GT(nPages, 1u);
+    std::vector<FillingDiskWriter> outcome;
+    for (int w = 0; w < nWriters; ++w) {
+        const std::string strConsole = writers.Console(w);
+        const int nItems = ItemsLogged(strConsole);
+        EXPECT_GE(nItems, 0) << "writer " << w << " did not end its run:\n" << strConsole;
+        if (nItems < 0)
+            return {};
+        outcome.push_back({nItems, LossesReported(strConsole)});
+    }
+    return outcome;
 }
 
 PrefilledLog::PrefilledLog(const std::string& strPath, const std::string& strPrefill, long long llLimit)
@@ -166,6 +203,8 @@ void ExpectEveryLossReported(const std::vector<WrittenLines>& written, const std
     EXPECT_TRUE(bKeptAfterALoss) << "no writer logged into the space given back after a loss";
 }
 
+namespace
+{
 void ExpectNoneLostAtTheDeletion(const std::vector<WrittenLines>& written, const std::set<std::string>& keysNow,
                                  const std::set<std::string>& keysUntilTheLimit,
                                  const std::set<std::string>& keysAfterTheLimit)
@@ -182,5 +221,36 @@ void ExpectNoneLostAtTheDeletion(const std::vector<WrittenLines>& written, const
                                          << ": lines went with the deleted file after the line past the limit: "
                                          << Some(withTheFile);
         EXPECT_TRUE(nowhere.empty()) << "writer " << w << ": lines are in no file: " << Some(nowhere);
+    }
+}
+}  // namespace
+
+void ExpectNoneLostAcrossTheDeletions(const RoundsAtTheLimit& rounds)
+{
+    const std::string strPrefill = LinesBelowTheLimit("[2026/12/15 07:37:04.000][Before]a line of another writer\r\n",
+                                                      rounds.llLimit, rounds.dwHeadroom);
+    for (int nRound = 0; nRound < rounds.nRounds; ++nRound) {
+        SCOPED_TRACE("round " + std::to_string(nRound));
+        for (const std::string& strFile : rounds.filesToEmpty)
+            remove(strFile.c_str());
+        PrefilledLog prefilled(rounds.strPath, strPrefill, rounds.llLimit);
+        WriterProcesses writers(rounds.nWriters, [&rounds](int nWriter, const std::atomic<bool>&) {
+            for (int s = 0; s < rounds.nItems; ++s)
+                rounds.pfnLogItem(nWriter, s);
+        });
+        writers.Start();
+        ASSERT_TRUE(writers.Wait());
+
+        ASSERT_TRUE(prefilled.Deleted()) << "no line took the file past the limit";
+        const PrefilledLog::Appended deleted = prefilled.Read();
+        std::vector<WrittenLines> written;
+        for (int w = 0; w < rounds.nWriters; ++w) {
+            written.push_back(rounds.written(w));
+            EXPECT_EQ(LossesReported(writers.Console(w)), 0u) << writers.Console(w);
+        }
+        ExpectNoneLostAtTheDeletion(written, rounds.keysOf(ReadFile(rounds.strPath)),
+                                    rounds.keysOf(deleted.strUntilTheLimit), rounds.keysOf(deleted.strAfterTheLimit));
+        if (testing::Test::HasFailure())
+            break;
     }
 }

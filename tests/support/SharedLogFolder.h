@@ -8,28 +8,26 @@
 
 #include "WriterProcesses.h"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
-// Gives the small disk's space back a page (4 KiB) at a time: the filler file, which holds
-// the rest of the disk, shrinks by a page each time the disk is full again, until it is
-// gone or the writers have ended. So the writers keep meeting a full disk that frees while
-// they write. The disk is full again when no page is free and either a log file (logs)
-// ends at a page's end, as it does while a line cut short is still in it, or a writer has
-// reported a lost line since the last page. Returns how many pages were given back.
-size_t GiveSpaceBackAsItFills(const std::string& strFiller, const std::vector<std::string>& logs,
-                              WriterProcesses& writers);
-
-// A writer on a disk that fills and frees: logs item after item (pfnLogItem with the
-// writer's number and the item's) until the parent asks it to stop, then says on its
-// console how many it logged, which ItemsLogged reads back (-1 when it never got there).
-void LogUntilStopped(int nWriter, const std::atomic<bool>& bStop, void (*pfnLogItem)(int nWriter, int nItem));
-int ItemsLogged(const std::string& strConsole);
-
-// Lines of a third writer that fill a log file to just under the size limit: copies of
-// strLine ("\r\n" included), as many as leave at least dwHeadroom bytes below llLimit.
-std::string LinesBelowTheLimit(const std::string& strLine, long long llLimit, size_t dwHeadroom);
+// Writers on a disk that fills and frees: nWriters processes log item after item
+// (pfnLogItem with the writer's number and the item's) while the small disk's space comes
+// back a page (4 KiB) at a time. The filler file, which holds the rest of the disk, shrinks
+// by a page each time the disk is full again, until it is gone; then the writers stop. The
+// disk is full again when no page is free and either a log file (logs) ends at a page's
+// end, as it does while a line cut short is still in it, or a writer has reported a lost
+// line since the last page. Returns, for each writer, how many items it logged and how
+// many lines it reported lost; empty (after a failure) when a writer did not end its run.
+struct FillingDiskWriter
+{
+    int nItems;
+    size_t nReportedLost;
+};
+std::vector<FillingDiskWriter> LogOnAFillingDisk(int nWriters, void (*pfnLogItem)(int nWriter, int nItem),
+                                                 const std::string& strFiller, const std::vector<std::string>& logs);
 
 // A log file that a third writer has filled to just under the size limit before the
 // writers under test start, held open for reading: after the size rule deleted it, what it
@@ -77,10 +75,29 @@ struct WrittenLines
 void ExpectEveryLossReported(const std::vector<WrittenLines>& written, const std::set<std::string>& keysKept,
                              size_t nWithoutKeyKept, const std::vector<size_t>& reported);
 
-// At a deletion by the size rule: every line of a writer is in the current file (keysNow)
-// or went with the deleted file at or before the line that took it past the limit
-// (keysUntilTheLimit). A lost line is named with where it is: in the deleted file after
-// that line (keysAfterTheLimit), or nowhere (a new file deleted with it).
-void ExpectNoneLostAtTheDeletion(const std::vector<WrittenLines>& written, const std::set<std::string>& keysNow,
-                                 const std::set<std::string>& keysUntilTheLimit,
-                                 const std::set<std::string>& keysAfterTheLimit);
+// What a logger's console says for each line it lost (a line cut short, or a file that
+// cannot be opened): how many lines the console reports lost.
+size_t LossesReported(const std::string& strConsole);
+
+// Rounds of writers meeting the size limit (llLimit) together. In each, the log at strPath is
+// filled to dwHeadroom below the limit by a third writer, the logger's other files (filesToEmpty) are
+// removed so that they never reach it, and nWriters processes each log nItems items
+// (pfnLogItem) at once. No writer may report a loss, and every line of each (written) must
+// be in the new file or have gone with the deleted one at or before the line that took it
+// past the limit: a lost line is named with where it is, in the deleted file after that line
+// or nowhere (a new file deleted with it). keysOf reads the keys of a text's lines, each of
+// which it checks is whole. The rounds stop at the first that fails.
+struct RoundsAtTheLimit
+{
+    std::string strPath;
+    std::vector<std::string> filesToEmpty;
+    long long llLimit;
+    int nRounds;
+    int nWriters;
+    int nItems;
+    size_t dwHeadroom;
+    void (*pfnLogItem)(int nWriter, int nItem);
+    std::function<WrittenLines(int nWriter)> written;
+    std::function<std::set<std::string>(const std::string& strText)> keysOf;
+};
+void ExpectNoneLostAcrossTheDeletions(const RoundsAtTheLimit& rounds);
