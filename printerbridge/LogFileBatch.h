@@ -10,8 +10,9 @@
 // file stays open, so that memory stays small whatever the size of the dump. The buffer is
 // the caller's and outlives the batch: memory fresh from the system for every dump cost
 // more in page faults than the formatting. Without one, each line is appended as it comes
-// (a single line costs no copy). Not thread-safe: the caller keeps other writers of the
-// file and of the buffer out from the first Add to Finish.
+// (a single line costs no copy). Not thread-safe: the caller keeps its other threads out
+// of the file and of the buffer from the first Add to Finish; other processes wait for the
+// file while the batch holds it (SystemContract.h's OpenForAppend).
 
 #include "LogFile.h"
 
