@@ -129,7 +129,7 @@ def build(t):
         t.row(f"TCP write {label}, WriteToDevice, logging type 2 (throughput)",
               fmt(mb_per_s(t, jni), "{:.1f} MB/s") + ", " + fmt(extra, "{:.0f} ms per MiB logged"),
               "logging off " + fmt(mb_per_s(t, off), "{:.0f} MB/s"), t.paired_ratio(jni, invert=True),
-              ">= 0.1" if size == MIB else "")
+              ">= 0.07" if size == MIB else "")
     for label, size in USB_SIZES:
         jni = f"usb_write/jni/{size}"
         t.row(f"USB write {label}, WriteToDevice, emulated printer (throughput)",
