@@ -1,8 +1,8 @@
 #pragma once
 // Appends lines to one log file with one open and one close, leaving the file as
-// LogFile::AppendToFile (below) would leave it after appending them one by one: the size rule acts
-// at the line where it would act line by line, and a line that does not reach the file
-// whole is taken back out of it and reported. A byte dump writes about 80,000 lines per MiB
+// LogFile::AppendToFile (below) would leave it after appending them one by one: the size
+// rule acts at the line where it would act line by line, and a line that does not reach the
+// file whole is taken back out of it and reported. A byte dump writes about 80,000 lines per MiB
 // of data, and opening and closing the file for each of them made logging cost a second
 // per MiB (several seconds per MiB under wine).
 //

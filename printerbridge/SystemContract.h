@@ -5,9 +5,9 @@
 // serves every system unchanged, and includes no system header: a system plugs in only
 // through the entries below. The discovery library is built for Linux alone: its scanners
 // (portscout/communicationPorts/) use Linux's headers directly, and it takes its log line
-// clock and log file operations from the entries below. Where an entry is a declaration it stands here;
-// where it must stay a member of its class, or is declared by the JVM's header, it is named
-// here with what it is for.
+// clock and log file operations from the entries below. Where an entry is a declaration it
+// stands here; where it must stay a member of its class, or is declared by the JVM's
+// header, it is named here with what it is for.
 //
 // Where a system's code lives: printerbridge/CMakeLists.txt picks the system's folder by
 // CMAKE_SYSTEM_NAME (ports/ for Linux, windows/ for Windows) and names its sources; that

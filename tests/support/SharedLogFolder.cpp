@@ -41,19 +41,9 @@ std::string LinesBelowTheLimit(const std::string& strLine, long long llLimit, si
         strText += strLine;
     return strText;
 }
-}  // namespace
 
-size_t LossesReported(const std::string& strConsole)
-{
-    static const char kLossReport[] = "Error while writing to file";
-    size_t n = 0;
-    for (size_t at = strConsole.find(kLossReport); at != std::string::npos; at = strConsole.find(kLossReport, at + 1))
-        ++n;
-    return n;
-}
-
-namespace
-{
+// Gives the filler's space back a page at a time, as LogOnAFillingDisk says; returns how
+// many pages.
 size_t GiveSpaceBackAsItFills(const std::string& strFiller, const std::vector<std::string>& logs,
                               WriterProcesses& writers)
 {
@@ -105,7 +95,38 @@ int ItemsLogged(const std::string& strConsole)
     const size_t at = strConsole.rfind(kItemsLogged);
     return at == std::string::npos ? -1 : std::stoi(strConsole.substr(at + strlen(kItemsLogged)));
 }
+
+// Every line of each writer is in the current file (keysNow) or went with the deleted file
+// at or before the line that took it past the limit (keysUntilTheLimit). A lost line is
+// named with where it is: in the deleted file after that line, or nowhere.
+void ExpectNoneLostAtTheDeletion(const std::vector<WrittenLines>& written, const std::set<std::string>& keysNow,
+                                 const std::set<std::string>& keysUntilTheLimit,
+                                 const std::set<std::string>& keysAfterTheLimit)
+{
+    for (size_t w = 0; w < written.size(); ++w) {
+        std::vector<std::string> withTheFile;
+        std::vector<std::string> nowhere;
+        for (const std::string& key : written[w].keys) {
+            if (keysNow.count(key) != 0 || keysUntilTheLimit.count(key) != 0)
+                continue;
+            (keysAfterTheLimit.count(key) != 0 ? withTheFile : nowhere).push_back(key);
+        }
+        EXPECT_TRUE(withTheFile.empty()) << "writer " << w
+                                         << ": lines went with the deleted file after the line past the limit: "
+                                         << Some(withTheFile);
+        EXPECT_TRUE(nowhere.empty()) << "writer " << w << ": lines are in no file: " << Some(nowhere);
+    }
+}
 }  // namespace
+
+size_t LossesReported(const std::string& strConsole)
+{
+    static const char kLossReport[] = "Error while writing to file";
+    size_t n = 0;
+    for (size_t at = strConsole.find(kLossReport); at != std::string::npos; at = strConsole.find(kLossReport, at + 1))
+        ++n;
+    return n;
+}
 
 std::vector<FillingDiskWriter> LogOnAFillingDisk(int nWriters, void (*pfnLogItem)(int nWriter, int nItem),
                                                  const std::string& strFiller, const std::vector<std::string>& logs)
@@ -202,28 +223,6 @@ void ExpectEveryLossReported(const std::vector<WrittenLines>& written, const std
     EXPECT_GT(nLost, 0u) << "the disk never turned anyone's line away";
     EXPECT_TRUE(bKeptAfterALoss) << "no writer logged into the space given back after a loss";
 }
-
-namespace
-{
-void ExpectNoneLostAtTheDeletion(const std::vector<WrittenLines>& written, const std::set<std::string>& keysNow,
-                                 const std::set<std::string>& keysUntilTheLimit,
-                                 const std::set<std::string>& keysAfterTheLimit)
-{
-    for (size_t w = 0; w < written.size(); ++w) {
-        std::vector<std::string> withTheFile;
-        std::vector<std::string> nowhere;
-        for (const std::string& key : written[w].keys) {
-            if (keysNow.count(key) != 0 || keysUntilTheLimit.count(key) != 0)
-                continue;
-            (keysAfterTheLimit.count(key) != 0 ? withTheFile : nowhere).push_back(key);
-        }
-        EXPECT_TRUE(withTheFile.empty()) << "writer " << w
-                                         << ": lines went with the deleted file after the line past the limit: "
-                                         << Some(withTheFile);
-        EXPECT_TRUE(nowhere.empty()) << "writer " << w << ": lines are in no file: " << Some(nowhere);
-    }
-}
-}  // namespace
 
 void ExpectNoneLostAcrossTheDeletions(const RoundsAtTheLimit& rounds)
 {

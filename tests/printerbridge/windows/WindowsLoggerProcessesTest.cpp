@@ -8,6 +8,7 @@
 // "[time][W<n>]<number>" lines, numbered from 0; the processes start their lines together.
 
 #include "CLog.h"
+#include "LogLine.h"
 #include "LogTestSupport.h"
 #include "SmallDisk.h"
 #include "TempDir.h"
@@ -28,7 +29,6 @@
 namespace
 {
 const char kWriterMode[] = "--log-writer";
-constexpr long long MAX_LOG_FILE_SIZE = 5242880;
 constexpr DWORD WAIT_MS = 30000;
 const char* const kWriters[] = {"W1", "W2"};
 
@@ -366,7 +366,7 @@ TEST(WindowsLoggerInTwoProcesses, TheSizeRuleTakesOnlyTheLinesOfTheDeletedFile)
         long long llSize = 0;
         for (int i = 0;; ++i) {
             const std::string strLine = "[2026/01/01 00:00:00:0000][W0]" + Number(i) + "\r\n";
-            if (llSize + static_cast<long long>(strLine.size()) > MAX_LOG_FILE_SIZE - kRoom)
+            if (llSize + static_cast<long long>(strLine.size()) > LogLine::MAX_LOG_FILE_SIZE - kRoom)
                 break;
             prefill << strLine;
             llSize += static_cast<long long>(strLine.size());
@@ -382,7 +382,7 @@ TEST(WindowsLoggerInTwoProcesses, TheSizeRuleTakesOnlyTheLinesOfTheDeletedFile)
     WritersLog log = ReadWritersLog(strContent, false);
     EXPECT_TRUE(log.faults.empty()) << FirstFaults(log.faults);
     EXPECT_EQ(log.numbers.count("W0"), 0u) << "the third writer's lines are still there";
-    EXPECT_LT(static_cast<long long>(strContent.size()), MAX_LOG_FILE_SIZE);
+    EXPECT_LT(static_cast<long long>(strContent.size()), LogLine::MAX_LOG_FILE_SIZE);
     int iLost = 0;
     for (const char* strWriter : kWriters) {
         const std::vector<int>& numbers = log.numbers[strWriter];
