@@ -27,8 +27,8 @@ unsigned long m_dwLogType = LogLine::TYPE_OFF;
 bool m_bLogDataToo = false;
 char m_strLogFullPath[BUFFER_SIZE] = "";
 char m_strLogFullPathHex[BUFFER_SIZE] = "";
-LogFile::Handle m_TextFile = LogFile::NO_FILE;
-LogFile::Handle m_TextFileHex = LogFile::NO_FILE;
+LogFile::File m_TextFile;
+LogFile::File m_TextFileHex;
 
 std::mutex g_logLock;
 // Mirrors IsOn() outside the lock, so that a call while logging is off returns before it
@@ -134,8 +134,8 @@ void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, cons
     const LogLine::LogTime tv = LogLine::Now();
     const size_t dwCount = dwBufferSize;
 
-    // Each file is opened once for the whole dump (and again after the size rule deleted
-    // it); the lock keeps other threads' lines out of it.
+    // Each file takes the whole dump in one batch, opened once: the logger's lock keeps other
+    // threads' lines out of it, the file's own hold other processes' lines.
     if (m_dwLogType == LogLine::TYPE_FILE && (direction == LOG_DATA_SENT || direction == LOG_DATA_RECEIVED)) {
         LogFileBatch hexLog(m_TextFileHex, m_strLogFullPathHex, kHexLog, &g_dumpBuffer);
         char strHexLine[DumpLine::HEX_LINE_CAPACITY];

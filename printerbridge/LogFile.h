@@ -9,6 +9,9 @@
 // Several processes may log into one folder (two services, or the 64-bit and the 32-bit
 // build side by side): while one of them writes, the file is its alone (SystemContract.h's
 // OpenForAppend), so that what one writer takes back out or deletes is never another's.
+// Another program may hold the file too (a log viewer, a user who locks it, a writer stopped
+// in a debugger): a line waits for such a hold only so long, and a hold that outlasts that
+// wait costs the lines written while it lasts, not the natives' time.
 //
 // The systems differ in where the size limit falls and in what a failure reports; each
 // logger says which with its Rules. The file itself is the system's business: the file
@@ -23,6 +26,17 @@ namespace LogFile
 // on Windows, where INVALID_HANDLE_VALUE is -1 too.
 using Handle = std::intptr_t;
 constexpr Handle NO_FILE = -1;
+
+// One log file as its logger keeps it between lines.
+struct File
+{
+    // Open only while a line or a batch is written.
+    Handle hFile = NO_FILE;
+    // A wait for another program's hold on the file ran out, and no open has had the file
+    // since: opens then try once and give up at once, so that a hold that lasts costs one
+    // wait, not one per line. The first open that has the file again clears it.
+    bool bHeldElsewhere = false;
+};
 
 // Where the size limit (LogLine::MAX_LOG_FILE_SIZE) falls.
 enum class SizeRule

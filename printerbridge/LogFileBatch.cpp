@@ -23,37 +23,38 @@ void ReportWriteError(void (*pfnReport)(const char*))
     if (pfnReport != nullptr)
         pfnReport("Error while writing to file: fwrite error (code = 0)");
 }
+
+long long SizeOrEmpty(const LogFile::FileEnd& end) { return end.llSize > 0 ? end.llSize : 0; }
 }  // namespace
 
-LogFileBatch::LogFileBatch(LogFile::Handle& rFile, const char* strPath, const LogFile::Rules& rules, Buffer* pBuffer)
+LogFileBatch::LogFileBatch(LogFile::File& rFile, const char* strPath, const LogFile::Rules& rules, Buffer* pBuffer)
     : m_rFile(rFile), m_strPath(strPath), m_rules(rules), m_pBuffer(pBuffer)
 {
 }
 
 void LogFileBatch::Add(const char* pLine, size_t dwLength)
 {
-    if (m_pBuffer != nullptr && !m_pBuffer->bytes.empty() && m_pBuffer->bytes.size() + dwLength > BLOCK_SIZE)
-        Flush();
-    if (m_rFile == LogFile::NO_FILE && !Open())
-        return;
-    if (FullBeforeALine()) {
+    if (!m_bDropped && m_rFile.hFile == LogFile::NO_FILE && !Open())
+        m_bDropped = true;
+    if (!m_bDropped && (FullBeforeALine() || FullAfterTheLine())) {
         BeginAgain();
-        if (m_rFile == LogFile::NO_FILE)
-            return;
+        m_bDropped = m_rFile.hFile == LogFile::NO_FILE;
+    }
+    if (m_bDropped) {
+        ReportUnopenable();
+        return;
     }
 
     if (m_pBuffer == nullptr) {
-        if (!Append(pLine, dwLength, &dwLength, 1))
-            return;
-    } else {
-        m_pBuffer->bytes.insert(m_pBuffer->bytes.end(), pLine, pLine + dwLength);
-        m_pBuffer->lineEnds.push_back(m_pBuffer->bytes.size());
+        if (Append(pLine, dwLength, &dwLength, 1))
+            m_llEnd += static_cast<long long>(dwLength);
+        return;
     }
-    m_llEnd += static_cast<long long>(dwLength);
-    if (FullAfterTheLine()) {
+    if (!m_pBuffer->bytes.empty() && m_pBuffer->bytes.size() + dwLength > BLOCK_SIZE)
         Flush();
-        Close();
-    }
+    m_pBuffer->bytes.insert(m_pBuffer->bytes.end(), pLine, pLine + dwLength);
+    m_pBuffer->lineEnds.push_back(m_pBuffer->bytes.size());
+    m_llEnd += static_cast<long long>(dwLength);
 }
 
 void LogFileBatch::Finish()
@@ -67,36 +68,39 @@ bool LogFileBatch::FullBeforeALine() const
     return m_rules.sizeRule == SizeRule::DELETE_BEFORE_A_LINE_AT_LIMIT && m_llEnd >= LogLine::MAX_LOG_FILE_SIZE;
 }
 
-// The end is read as a signed 32-bit number, as the Linux logs have always read it.
+// The end is read as a signed 32-bit number, as the Linux logs have always read it. The
+// file goes when the batch ends after that line, or when another line follows it.
 bool LogFileBatch::FullAfterTheLine() const
 {
     return m_rules.sizeRule == SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT &&
            static_cast<int32_t>(m_llEnd) > LogLine::MAX_LOG_FILE_SIZE;
 }
 
-// As line by line: a file that cannot be opened costs each line its own attempt and report.
 // An end that cannot be told counts as an empty file.
 bool LogFileBatch::Open()
 {
     for (int nOpens = 1; nOpens <= MAX_OPENS_OF_A_LINE; ++nOpens) {
-        m_rFile = LogFile::OpenForAppend(m_strPath);
-        if (m_rFile == LogFile::NO_FILE)
-            break;
-        const LogFile::FileEnd end = LogFile::EndOf(m_rFile);
+        const LogFile::FileEnd end = LogFile::OpenForAppend(m_rFile, m_strPath);
+        if (m_rFile.hFile == LogFile::NO_FILE)
+            return false;
         if (!end.bDeleted) {
-            m_llEnd = end.llSize > 0 ? end.llSize : 0;
+            m_llEnd = SizeOrEmpty(end);
             return true;
         }
-        LogFile::CloseFile(m_rFile);
+        LogFile::CloseFile(m_rFile.hFile);
     }
+    return false;
+}
+
+void LogFileBatch::ReportUnopenable() const
+{
     if (m_rules.pfnReport != nullptr)
         m_rules.pfnReport(m_rules.strOpenError);
-    return false;
 }
 
 bool LogFileBatch::Append(const char* pBytes, size_t dwLength, const size_t* pLineEnds, size_t dwLines)
 {
-    const size_t dwWritten = LogFile::WriteAll(m_rFile, pBytes, dwLength);
+    const size_t dwWritten = LogFile::WriteAll(m_rFile.hFile, pBytes, dwLength);
     if (dwWritten == dwLength)
         return true;
     // The lines that ended within what was written are whole; what follows the last of them
@@ -104,10 +108,10 @@ bool LogFileBatch::Append(const char* pBytes, size_t dwLength, const size_t* pLi
     const size_t* pFirstLost = std::upper_bound(pLineEnds, pLineEnds + dwLines, dwWritten);
     const size_t dwWhole = pFirstLost == pLineEnds ? 0 : pFirstLost[-1];
     if (dwWritten > dwWhole)
-        LogFile::CutBack(m_rFile, dwWritten - dwWhole);
+        LogFile::CutBack(m_rFile.hFile, dwWritten - dwWhole);
     for (const size_t* p = pFirstLost; p != pLineEnds + dwLines; ++p)
         ReportWriteError(m_rules.pfnReport);
-    LogFile::CloseFile(m_rFile);
+    m_llEnd = SizeOrEmpty(LogFile::EndOf(m_rFile.hFile));
     return false;
 }
 
@@ -115,7 +119,7 @@ void LogFileBatch::Flush()
 {
     if (m_pBuffer == nullptr || m_pBuffer->bytes.empty())
         return;
-    if (m_rFile != LogFile::NO_FILE)
+    if (m_rFile.hFile != LogFile::NO_FILE)
         Append(m_pBuffer->bytes.data(), m_pBuffer->bytes.size(), m_pBuffer->lineEnds.data(),
                m_pBuffer->lineEnds.size());
     m_pBuffer->bytes.clear();
@@ -124,36 +128,33 @@ void LogFileBatch::Flush()
 
 void LogFileBatch::Close()
 {
-    if (m_rFile == LogFile::NO_FILE)
+    if (m_rFile.hFile == LogFile::NO_FILE)
         return;
     if (FullAfterTheLine())
-        LogFile::CloseAndDelete(m_rFile, m_strPath);
+        LogFile::CloseAndDelete(m_rFile.hFile, m_strPath);
     else
-        LogFile::CloseFile(m_rFile);
+        LogFile::CloseFile(m_rFile.hFile);
 }
 
 void LogFileBatch::BeginAgain()
 {
-    // The lines before this one belong to the old file. A flush that failed closed it; as
-    // line by line, the file is then opened again and its size looked at anew.
+    // The lines before this one belong to the old file. A flush cut short by a full disk
+    // leaves the file smaller than counted, perhaps below the limit.
     Flush();
-    if (m_rFile == LogFile::NO_FILE && !Open())
+    if (!FullBeforeALine() && !FullAfterTheLine())
         return;
-    if (!FullBeforeALine())
-        return;
-    LogFile::CloseAndDelete(m_rFile, m_strPath);
-    Open();
+    m_llEnd = SizeOrEmpty(LogFile::ReplaceWithNew(m_rFile, m_strPath));
 }
 
 namespace LogFile
 {
-void AppendToFile(Handle& rFile, const char* strPath, const char* strLine, const Rules& rules)
+void AppendToFile(File& rFile, const char* strPath, const char* strLine, const Rules& rules)
 {
     LogFileBatch line(rFile, strPath, rules, nullptr);
     line.Add(strLine, strlen(strLine));
 }
 
-void WriteLine(unsigned long dwType, Handle& rFile, const char* strPath, const char* strLine, const Rules& rules)
+void WriteLine(unsigned long dwType, File& rFile, const char* strPath, const char* strLine, const Rules& rules)
 {
     if (dwType == LogLine::TYPE_FILE)
         AppendToFile(rFile, strPath, strLine, rules);

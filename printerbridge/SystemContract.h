@@ -90,14 +90,6 @@ LogTime Now();
 // libraries' loggers. Linux: LogFileSystem.cpp; Windows: windows/LogFileSystem.cpp.
 namespace LogFile
 {
-// Opens the path for appending at its end, creating the file when missing, and holds it
-// against the other processes that log into it until the handle is closed: while one
-// writer holds it, no other appends to it, cuts it or deletes it. NO_FILE when the open
-// fails.
-Handle OpenForAppend(const char* strPath);
-// Writes the bytes at the file's end; returns how many reached the file (fewer only when a
-// write failed, on a full disk those that fitted).
-size_t WriteAll(Handle hFile, const char* pBytes, size_t dwLength);
 // The file's size, other writers' appends included (-1 when it cannot be told), and whether
 // the file has been deleted since it was opened: another writer's size rule deleted it
 // while this one waited for its turn, and a line written into it would go nowhere.
@@ -106,13 +98,31 @@ struct FileEnd
     long long llSize;
     bool bDeleted;
 };
+// Opens the path for appending at its end, creating the file when missing, and holds it
+// against the other processes that log into it until the handle is closed: while one
+// writer holds it, no other appends to it, cuts it or deletes it. A hold by another program
+// is waited for only so long (the system's own bound), and not at all while
+// rFile.bHeldElsewhere says that the last wait ran out (see File). A path whose open would
+// block (a FIFO without a reader) cannot be opened. Sets rFile.hFile, NO_FILE when the open
+// fails or the file cannot be had in time, and returns what the file looks like once held.
+FileEnd OpenForAppend(File& rFile, const char* strPath);
+// Writes the bytes at the file's end; returns how many reached the file (fewer only when a
+// write failed, on a full disk those that fitted).
+size_t WriteAll(Handle hFile, const char* pBytes, size_t dwLength);
 FileEnd EndOf(Handle hFile);
-// Takes the last dwBytes written through the handle back out of the file; false when the
-// file could not be cut.
+// Takes the last dwBytes written through the handle back out of the file, but only while
+// the file still ends where they end: bytes that another writer appended after them (one
+// that cannot be kept out, where the file system has no locks) are never cut. False when
+// nothing was cut.
 bool CutBack(Handle hFile, size_t dwBytes);
 // Closes the file and sets rFile to NO_FILE.
 void CloseFile(Handle& rFile);
 // Deletes the file at once and closes it (setting rFile to NO_FILE), with no other
 // writer's line appended in between where the system allows it.
 void CloseAndDelete(Handle& rFile, const char* strPath);
+// Deletes the held file and opens a new, empty one at the path in its place, which this
+// writer holds before any other writer can have it: what it appends next stands at the top
+// of the new file. rFile.hFile is NO_FILE afterwards when no new file could be had; the old
+// one is deleted either way. Returns what the new file looks like, as OpenForAppend does.
+FileEnd ReplaceWithNew(File& rFile, const char* strPath);
 }  // namespace LogFile

@@ -12,7 +12,7 @@
 uint32_t CCLog::m_dwLogType = 0;
 bool CCLog::m_bLogDataToo = false;
 char CCLog::m_strLogFullPath[CCLog::PATH_SIZE] = "";
-LogFile::Handle CCLog::m_TextFile = LogFile::NO_FILE;
+LogFile::File CCLog::m_TextFile;
 
 namespace
 {

@@ -36,5 +36,5 @@ private:
     static uint32_t m_dwLogType;
     static bool m_bLogDataToo;
     static char m_strLogFullPath[PATH_SIZE];
-    static LogFile::Handle m_TextFile;
+    static LogFile::File m_TextFile;
 };

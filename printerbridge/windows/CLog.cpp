@@ -51,7 +51,8 @@ struct LogState
 
 std::mutex g_lock;
 LogState g_log;
-// Where a dump's lines wait for the file; guarded by g_lock.
+// The log file between lines, and where a dump's lines wait for it; guarded by g_lock.
+LogFile::File g_file;
 LogFileBatch::Buffer g_dumpBuffer;
 
 // The state as seen outside the lock: whether lines go anywhere (type 1 or 2), and whether
@@ -142,8 +143,7 @@ void SendLine(const char (&strLine)[BUFFER_SIZE])
             return;
         char strRecord[RECORD_SIZE];
         FileLine(strRecord, strLine);
-        LogFile::Handle hFile = LogFile::NO_FILE;
-        LogFile::AppendToFile(hFile, g_log.m_strLogFullPath, strRecord, kLogFile);
+        LogFile::AppendToFile(g_file, g_log.m_strLogFullPath, strRecord, kLogFile);
     } else if (g_log.m_dwLogType == TYPE_CONSOLE) {
         PrintLine(strLine);
     }
@@ -249,8 +249,7 @@ void CCLog::WriteLogData(const char* strMainClassName, const char* strLine, cons
     if (g_log.m_dwLogType == TYPE_FILE) {
         if (!FileReady())
             return;
-        LogFile::Handle hFile = LogFile::NO_FILE;
-        LogFileBatch file(hFile, g_log.m_strLogFullPath, kLogFile, &g_dumpBuffer);
+        LogFileBatch file(g_file, g_log.m_strLogFullPath, kLogFile, &g_dumpBuffer);
         DumpLines(strMainClassName, strLine, bBuffer, dwBufferSize, [&file](const char(&strDumped)[BUFFER_SIZE]) {
             char strRecord[RECORD_SIZE];
             file.Add(strRecord, FileLine(strRecord, strDumped));

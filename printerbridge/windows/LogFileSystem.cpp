@@ -1,9 +1,11 @@
 // The log file's operations on Windows. While a line or a batch is written the file is held
 // open for writing and shared with nobody, so that lines never mix. A second writer (another
 // process, or the other build of the library in the same folder) whose open meets that hold
-// tries again for a while, and loses its line only when the hold outlasts that; for a while
-// after such a hold, it does not wait for a hold again. The file is deleted through the
-// shell, at once: no confirmation, no progress, no recycle bin.
+// tries again for a while, and loses its line only when the hold outlasts that; from then on
+// its opens try once and give up at once until one has the file again (LogFile::File), so
+// that a program that keeps the file (a log viewer that does not share its writing) costs
+// one wait, not one per line. The file is deleted through the shell, at once: no
+// confirmation, no progress, no recycle bin.
 
 #include "SystemContract.h"
 
@@ -11,7 +13,6 @@
 // The shell's header needs the types of windows.h.
 #include <shellapi.h>
 
-#include <atomic>
 #include <string>
 
 namespace LogFile
@@ -24,34 +25,27 @@ HANDLE ToHandle(Handle hFile) { return reinterpret_cast<HANDLE>(hFile); }
 // holds it for a few milliseconds; a dump of a large job may hold it longer, and a writer
 // that waited longer would hold up its own caller's print job.
 constexpr ULONGLONG SHARING_WAIT_MS = 100;
-
-// When a wait ran out, the hold is taken to last (a program that reads the log without
-// sharing its writing holds it for as long as it likes): for the next SHARING_WAIT_MS an open
-// that meets a hold gives up at once. Otherwise a byte dump, which tries the open again for
-// each line it could not write, would wait out the hold once per line, 6 s for a dump of
-// 1000 bytes, while every native that logs waits for the logger. 0 while no wait ran out.
-std::atomic<ULONGLONG> g_ullWaitRanOutAt{0};
 }  // namespace
 
-Handle OpenForAppend(const char* strPath)
+FileEnd OpenForAppend(File& rFile, const char* strPath)
 {
     const ULONGLONG ullStart = GetTickCount64();
-    const ULONGLONG ullRanOutAt = g_ullWaitRanOutAt.load();
-    const bool bWait = ullRanOutAt == 0 || ullStart - ullRanOutAt >= SHARING_WAIT_MS;
     HANDLE hFile;
-    DWORD dwError = ERROR_SUCCESS;
-    while ((hFile = CreateFileA(strPath, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) ==
-               INVALID_HANDLE_VALUE &&
-           (dwError = GetLastError()) == ERROR_SHARING_VIOLATION && bWait &&
-           GetTickCount64() - ullStart < SHARING_WAIT_MS)
+    bool bShared = false;
+    for (;;) {
+        hFile = CreateFileA(strPath, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        bShared = hFile == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+        if (!bShared || rFile.bHeldElsewhere || GetTickCount64() - ullStart >= SHARING_WAIT_MS)
+            break;
         Sleep(1);
-    if (hFile == INVALID_HANDLE_VALUE) {
-        if (dwError == ERROR_SHARING_VIOLATION && bWait)
-            g_ullWaitRanOutAt.store(GetTickCount64());
-        return NO_FILE;
     }
+    rFile.bHeldElsewhere = bShared;
+    rFile.hFile = NO_FILE;
+    if (hFile == INVALID_HANDLE_VALUE)
+        return {-1, false};
     SetFilePointerEx(hFile, LARGE_INTEGER{}, nullptr, FILE_END);
-    return reinterpret_cast<Handle>(hFile);
+    rFile.hFile = reinterpret_cast<Handle>(hFile);
+    return EndOf(rFile.hFile);
 }
 
 // On a full disk WriteFile takes what fits and reports it as written; only the next call
@@ -77,6 +71,8 @@ FileEnd EndOf(Handle hFile)
     return {GetFileSizeEx(ToHandle(hFile), &size) ? size.QuadPart : -1, false};
 }
 
+// Nobody else can append while the file is held without sharing: its end is where the
+// writer's own bytes end.
 bool CutBack(Handle hFile, size_t dwBytes)
 {
     LARGE_INTEGER move{};
@@ -102,5 +98,13 @@ void CloseAndDelete(Handle& rFile, const char* strPath)
     operation.pFrom = strFrom.c_str();
     operation.fFlags = FOF_NOCONFIRMATION | FOF_SILENT;
     SHFileOperationA(&operation);
+}
+
+// Deleted and opened again as a line opens it. In between, another writer may take the turn,
+// unless the logger keeps it.
+FileEnd ReplaceWithNew(File& rFile, const char* strPath)
+{
+    CloseAndDelete(rFile.hFile, strPath);
+    return OpenForAppend(rFile, strPath);
 }
 }  // namespace LogFile

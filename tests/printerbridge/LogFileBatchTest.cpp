@@ -77,22 +77,22 @@ struct BatchAgainstLines : testing::TestWithParam<LogFile::SizeRule>
 
     Outcome OneByOne(const std::vector<std::string>& lines)
     {
-        LogFile::Handle iFile = LogFile::NO_FILE;
+        LogFile::File file;
         for (const std::string& line : lines)
-            LogFile::AppendToFile(iFile, m_strLinePath.c_str(), line.c_str(), m_rules);
-        EXPECT_EQ(iFile, LogFile::NO_FILE);
+            LogFile::AppendToFile(file, m_strLinePath.c_str(), line.c_str(), m_rules);
+        EXPECT_EQ(file.hFile, LogFile::NO_FILE);
         return Take(m_strLinePath);
     }
 
     Outcome Batched(const std::vector<std::string>& lines)
     {
-        LogFile::Handle iFile = LogFile::NO_FILE;
+        LogFile::File file;
         {
-            LogFileBatch batch(iFile, m_strBatchPath.c_str(), m_rules, &m_buffer);
+            LogFileBatch batch(file, m_strBatchPath.c_str(), m_rules, &m_buffer);
             for (const std::string& line : lines)
                 batch.Add(line.data(), line.size());
         }
-        EXPECT_EQ(iFile, LogFile::NO_FILE);
+        EXPECT_EQ(file.hFile, LogFile::NO_FILE);
         EXPECT_TRUE(m_buffer.bytes.empty() && m_buffer.lineEnds.empty());
         return Take(m_strBatchPath);
     }
@@ -266,16 +266,19 @@ private:
     int m_iFile;
 };
 
-// Whether a lock request on the file waits: the kernel lists waiters in /proc/locks with
-// "->" before the lock's kind, and the file as major:minor:inode.
+// Whether a line of ours waits for the file: it keeps the file open while it tries the lock
+// again and again, so that this process holds one more descriptor on it than the other
+// writer's.
 bool SomeoneWaitsFor(ino_t inode)
 {
-    std::ifstream locks("/proc/locks");
-    const std::string strFile = ":" + std::to_string(inode) + " ";
-    for (std::string strLine; std::getline(locks, strLine);)
-        if (strLine.find("-> FLOCK") != std::string::npos && strLine.find(strFile) != std::string::npos)
-            return true;
-    return false;
+    int nOpen = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+        struct stat st
+        {
+        };
+        nOpen += stat(entry.path().c_str(), &st) == 0 && st.st_ino == inode ? 1 : 0;
+    }
+    return nOpen > 1;
 }
 
 // A line of ours meets another writer's hold on the file: it waits for it, and then goes
@@ -309,8 +312,8 @@ TEST(LineAgainstAnotherWritersHold, WaitsAndGoesWhereTheOtherWriterLeftTheFile)
         OtherWriter other(strPath);
         other.Write(c.strBefore);
         std::thread ours([&] {
-            LogFile::Handle iFile = LogFile::NO_FILE;
-            LogFile::AppendToFile(iFile, strPath.c_str(), "ours\r\n", rules);
+            LogFile::File file;
+            LogFile::AppendToFile(file, strPath.c_str(), "ours\r\n", rules);
         });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!SomeoneWaitsFor(other.Inode()) && std::chrono::steady_clock::now() < deadline)

@@ -112,7 +112,7 @@ protected:
     void Append(const std::string& strLine)
     {
         const LogFile::Rules rules{LogFile::SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT, "cannot open", Video};
-        LogFile::AppendToFile(m_iFile, m_strPath.c_str(), strLine.c_str(), rules);
+        LogFile::AppendToFile(m_file, m_strPath.c_str(), strLine.c_str(), rules);
     }
     void PresetSize(uintmax_t size)
     {
@@ -125,7 +125,7 @@ protected:
     static std::vector<std::string> s_messages;
     TempDir m_dir;
     std::string m_strPath = m_dir / "log.txt";
-    LogFile::Handle m_iFile = LogFile::NO_FILE;
+    LogFile::File m_file;
 };
 std::vector<std::string> AppendToFileTest::s_messages;
 
@@ -134,7 +134,7 @@ TEST_F(AppendToFileTest, AppendsAndClosesAfterEveryLine)
     Append("one\r\n");
     Append("two\r\n");
     EXPECT_EQ(ReadFile(m_strPath), "one\r\ntwo\r\n");
-    EXPECT_EQ(m_iFile, LogFile::NO_FILE);
+    EXPECT_EQ(m_file.hFile, LogFile::NO_FILE);
     EXPECT_TRUE(s_messages.empty());
 }
 
@@ -159,15 +159,15 @@ TEST_F(AppendToFileTest, UnopenablePathReportsAndLosesTheLine)
     fs::create_directory(m_strPath);
     Append("lost\r\n");
     EXPECT_EQ(s_messages, (std::vector<std::string>{"cannot open"}));
-    EXPECT_EQ(m_iFile, LogFile::NO_FILE);
+    EXPECT_EQ(m_file.hFile, LogFile::NO_FILE);
 }
 
 TEST_F(AppendToFileTest, ShortWriteReportsTheItemCountAndCloses)
 {
-    m_iFile = open("/dev/full", O_WRONLY | O_APPEND);  // every write fails with ENOSPC
-    ASSERT_NE(m_iFile, LogFile::NO_FILE);
+    m_file.hFile = open("/dev/full", O_WRONLY | O_APPEND);  // every write fails with ENOSPC
+    ASSERT_NE(m_file.hFile, LogFile::NO_FILE);
     Append("lost\r\n");
     EXPECT_EQ(s_messages, (std::vector<std::string>{"Error while writing to file: fwrite error (code = 0)"}));
-    EXPECT_EQ(m_iFile, LogFile::NO_FILE);
+    EXPECT_EQ(m_file.hFile, LogFile::NO_FILE);
 }
 }  // namespace

@@ -55,15 +55,15 @@ std::string DumpOffset(int iOffset)
 void PerLineDump(unsigned long dwType, const std::string& strFolder, const std::vector<unsigned char>& bytes,
                  unsigned char direction)
 {
-    LogFile::Handle iText = LogFile::NO_FILE;
-    LogFile::Handle iHex = LogFile::NO_FILE;
+    LogFile::File textFile;
+    LogFile::File hexFile;
     const std::string strText = strFolder + "/data.log";
     const std::string strHex = strFolder + "/hexdata.log";
     const auto text = [&](const std::string& strLine) {
-        LogFile::WriteLine(dwType, iText, strText.c_str(), strLine.c_str(), kTextLog);
+        LogFile::WriteLine(dwType, textFile, strText.c_str(), strLine.c_str(), kTextLog);
     };
     const auto hex = [&](const std::string& strLine) {
-        LogFile::AppendToFile(iHex, strHex.c_str(), strLine.c_str(), kHexLog);
+        LogFile::AppendToFile(hexFile, strHex.c_str(), strLine.c_str(), kHexLog);
     };
     const int iCount = static_cast<int>(bytes.size());
     if (dwType == LogLine::TYPE_FILE && (direction == 1 || direction == 2)) {
