@@ -1,8 +1,10 @@
+#include "HeldLogFile.h"
 #include "ScanLog.h"
 #include "log/CLog.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -26,6 +28,35 @@ protected:
 
     TempDir m_dir;
 };
+
+// Another program holds the log (a user who may read it and locks it): the first line waits
+// for it only so long, the lines after it give up at once and are said lost on the console,
+// and logging comes back by itself once the holder lets go.
+TEST_F(DiscoveryLoggerTest, AHeldFileCostsOneWaitAndLoggingComesBack)
+{
+    using namespace std::chrono_literals;
+    EnableFile();
+    const std::string strBefore = ReadFile(LogPath());
+    HeldLogFile holder(LogPath());
+    CaptureStdout();
+    EXPECT_TRUE(EndsWithin(
+        1500ms,
+        [] {
+            for (int i = 0; i < 50; ++i)
+                CCLog::WriteLogP("Java_com_kv_config_nat_getAPIVersion", "Version %s", "0.08");
+        },
+        [&] { holder.LetGo(); }))
+        << "the lines waited for the holder";
+    std::string strLost;
+    for (int i = 0; i < 50; ++i)
+        strLost += "Error while writing to file: m_TextFile null and can't open file\n";
+    EXPECT_EQ(GetCapturedStdout(), strLost);
+    EXPECT_EQ(ReadFile(LogPath()), strBefore);
+
+    holder.LetGo();
+    CCLog::WriteLog("Caller", "back");
+    EXPECT_EQ(WithoutStamp(Lines().back()), "[Caller]back");
+}
 
 TEST_F(DiscoveryLoggerTest, FirstLineNamesTheLogFile)
 {

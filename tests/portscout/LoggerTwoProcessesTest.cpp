@@ -103,7 +103,8 @@ TEST(TwoDiscoveryProcesses, AtTheLimitNoLineIsLostButWithTheLinePastTheLimit)
                                       4 * 1024,
                                       LogItem,
                                       [](int nWriter) { return Written(nWriter, kItems); },
-                                      KeysOf});
+                                      KeysOf,
+                                      nullptr});
     CCLog::SetLogEnable(0, false, "");
 }
 }  // namespace

@@ -1,7 +1,9 @@
 #include "LogFileBatch.h"
 
+#include "HeldLogFile.h"
 #include "LogFile.h"
 #include "LogLine.h"
+#include "SystemContract.h"
 #include "TempDir.h"
 
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -49,6 +52,17 @@ void Preset(const std::string& strPath, long long llSize)
 
 std::vector<std::string> s_messages;
 void Video(const char* strLine) { s_messages.push_back(strLine); }
+
+using namespace std::chrono_literals;
+
+// Waits up to 10 s for the condition to hold.
+bool SoonTrue(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!condition() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    return condition();
+}
 
 struct Outcome
 {
@@ -253,33 +267,10 @@ public:
             close(m_iFile);
         m_iFile = -1;
     }
-    ino_t Inode() const
-    {
-        struct stat st
-        {
-        };
-        fstat(m_iFile, &st);
-        return st.st_ino;
-    }
 
 private:
     int m_iFile;
 };
-
-// Whether a line of ours waits for the file: it keeps the file open while it tries the lock
-// again and again, so that this process holds one more descriptor on it than the other
-// writer's.
-bool SomeoneWaitsFor(ino_t inode)
-{
-    int nOpen = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
-        struct stat st
-        {
-        };
-        nOpen += stat(entry.path().c_str(), &st) == 0 && st.st_ino == inode ? 1 : 0;
-    }
-    return nOpen > 1;
-}
 
 // A line of ours meets another writer's hold on the file: it waits for it, and then goes
 // where that writer left the file.
@@ -315,15 +306,227 @@ TEST(LineAgainstAnotherWritersHold, WaitsAndGoesWhereTheOtherWriterLeftTheFile)
             LogFile::File file;
             LogFile::AppendToFile(file, strPath.c_str(), "ours\r\n", rules);
         });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!SomeoneWaitsFor(other.Inode()) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_TRUE(SomeoneWaitsFor(other.Inode())) << c.strName << ": our line did not wait for the file";
+        EXPECT_TRUE(SoonTrue([&] { return DescriptorsOn(strPath) > 1; }))
+            << c.strName << ": our line did not wait for the file";
         c.meanwhile(other, strPath);
         other.Close();
         ours.join();
         EXPECT_EQ(ReadFile(strPath), c.strExpected) << c.strName;
         EXPECT_TRUE(s_messages.empty()) << c.strName;
+    }
+}
+
+const LogFile::Rules kLinuxRules{LogFile::SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT, "cannot open", Video};
+
+// Writes the lines as one batch (more than one line, through a buffer) or as a single line.
+void WriteLines(LogFile::File& rFile, const std::string& strPath, const std::vector<std::string>& lines,
+                const LogFile::Rules& rules = kLinuxRules)
+{
+    LogFileBatch::Buffer buffer;
+    LogFileBatch batch(rFile, strPath.c_str(), rules, lines.size() > 1 ? &buffer : nullptr);
+    for (const std::string& line : lines)
+        batch.Add(line.data(), line.size());
+}
+
+// Half a second, the longest a line waits for another program's hold: a line that took
+// that long waited.
+constexpr auto kOneWait = 500ms;
+
+// Another program keeps the file (a reader's shared lock, which anyone who may read the log
+// can take): what meets the hold first, a line or a whole byte dump, waits for it once and
+// is lost, each line reported; the lines after it give up at once, one try each, until the
+// holder lets go; then the next line is written.
+TEST(HoldThatLasts, CostsOneWaitAndTheLinesThatMeetIt)
+{
+    struct Case
+    {
+        const char* strName;
+        size_t nLines;
+    };
+    for (const Case& c : {Case{"a line", 1}, Case{"a byte dump", 2000}}) {
+        SCOPED_TRACE(c.strName);
+        s_messages.clear();
+        TempDir dir;
+        const std::string strPath = dir / "data.log";
+        std::ofstream(strPath, std::ios::binary) << "before\r\n";
+        HeldLogFile holder(strPath);
+        LogFile::File file;
+
+        const std::vector<std::string> lines(c.nLines, "lost\r\n");
+        EXPECT_TRUE(EndsWithin(
+            3 * kOneWait, [&] { WriteLines(file, strPath, lines); }, [&] { holder.LetGo(); }))
+            << "it waited for the holder";
+        EXPECT_EQ(s_messages, std::vector<std::string>(c.nLines, "cannot open"));
+        EXPECT_TRUE(file.bHeldElsewhere);
+        EXPECT_TRUE(EndsWithin(
+            kOneWait,
+            [&] {
+                for (int i = 0; i < 20; ++i)
+                    WriteLines(file, strPath, {"lost too\r\n"});
+            },
+            [&] { holder.LetGo(); }))
+            << "the lines after it waited again";
+        EXPECT_EQ(s_messages.size(), c.nLines + 20);
+
+        holder.LetGo();
+        WriteLines(file, strPath, {"after\r\n"});
+        EXPECT_EQ(ReadFile(strPath), "before\r\nafter\r\n");
+        EXPECT_FALSE(file.bHeldElsewhere);
+        EXPECT_EQ(s_messages.size(), c.nLines + 20);
+    }
+}
+
+// A dump whose caption could not have the file is dropped whole, even when the holder lets go
+// while the dump is still being written: its later lines would stand without their caption.
+TEST(HoldThatLasts, ADumpThatMissedItsFirstLineIsDroppedWhole)
+{
+    s_messages.clear();
+    TempDir dir;
+    const std::string strPath = dir / "data.log";
+    std::ofstream(strPath, std::ios::binary) << "before\r\n";
+    HeldLogFile holder(strPath);
+    LogFile::File file;
+    file.bHeldElsewhere = true;  // a wait for this holder has run out already
+    {
+        LogFileBatch::Buffer buffer;
+        LogFileBatch dump(file, strPath.c_str(), kLinuxRules, &buffer);
+        dump.Add("caption\r\n", 9);
+        holder.LetGo();
+        for (int i = 0; i < 10; ++i)
+            dump.Add("dump line\r\n", 11);
+    }
+    EXPECT_EQ(ReadFile(strPath), "before\r\n");
+    EXPECT_EQ(s_messages.size(), 11u);
+}
+
+// A log path that is not a regular file: opening it must not block, and writing into it
+// blocks as it always did. pfnServe plays what is at the far end and hands back what
+// reached it.
+TEST(LogPathOfAnotherKind, NeitherHangsNorLosesWhatItTakes)
+{
+    const std::vector<std::string> dump(3000, std::string(62, 'd') + "\r\n");  // more than a pipe holds
+    std::string strDump;
+    for (const std::string& line : dump)
+        strDump += line;
+    struct Case
+    {
+        const char* strName;
+        bool bReader;      // a FIFO whose reader takes what comes, slowly
+        size_t nReported;  // lines reported lost
+    };
+    const Case cases[] = {
+        {"a FIFO without a reader", false, dump.size()},
+        {"a FIFO whose reader is slower than the dump", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strName);
+        s_messages.clear();
+        TempDir dir;
+        const std::string strPath = dir / "data.log";
+        ASSERT_EQ(mkfifo(strPath.c_str(), 0600), 0);
+        const int iReader = c.bReader ? open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        std::string strRead;
+        std::thread reader([&] {
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            char block[4096];
+            while (iReader >= 0 && strRead.size() < strDump.size() && std::chrono::steady_clock::now() < deadline) {
+                const ssize_t r = read(iReader, block, sizeof block);
+                if (r > 0)
+                    strRead.append(block, static_cast<size_t>(r));
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+        LogFile::File file;
+        // A FIFO that blocks its writer is let go by a reader that opens it and goes.
+        const bool bInTime = EndsWithin(
+            3 * kOneWait, [&] { WriteLines(file, strPath, dump); },
+            [&] { close(open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)); });
+        reader.join();
+        if (iReader >= 0)
+            close(iReader);
+        EXPECT_TRUE(c.bReader || bInTime) << "the open waited for a reader";
+        EXPECT_EQ(s_messages.size(), c.nReported);
+        EXPECT_EQ(strRead, c.bReader ? strDump : "");
+    }
+}
+
+// A line cut short is taken back out only while the file still ends where it ends: bytes
+// that another writer appended after it (one that takes no lock, where the file system has
+// none) stay.
+TEST(CutBack, TakesOnlyBytesAtTheFilesEnd)
+{
+    struct Case
+    {
+        const char* strName;
+        const char* strOthers;  // what another writer appends after ours
+        bool bCut;
+        const char* strLeft;
+    };
+    const Case cases[] = {
+        {"nobody appended after them", "", true, "whole\r\n"},
+        {"another writer appended after them", "theirs\r\n", false, "whole\r\nhalf a litheirs\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strName);
+        TempDir dir;
+        const std::string strPath = dir / "data.log";
+        LogFile::File file;
+        LogFile::OpenForAppend(file, strPath.c_str());
+        ASSERT_NE(file.hFile, LogFile::NO_FILE);
+        LogFile::WriteAll(file.hFile, "whole\r\nhalf a li", 16);
+        const int iOther = open(strPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_EQ(write(iOther, c.strOthers, strlen(c.strOthers)), static_cast<ssize_t>(strlen(c.strOthers)));
+        close(iOther);
+        EXPECT_EQ(LogFile::CutBack(file.hFile, 9), c.bCut);
+        LogFile::CloseFile(file.hFile);
+        EXPECT_EQ(ReadFile(strPath), c.strLeft);
+    }
+}
+
+// A batch that the size rule's deletion cuts goes on at the top of the new file: another
+// writer that comes meanwhile finds the old file held, and then the new one, and writes
+// after the batch.
+TEST(BatchAcrossTheDeletion, GoesOnAtTheTopOfTheNewFile)
+{
+    struct Case
+    {
+        const char* strName;
+        LogFile::SizeRule rule;
+        long long llPreset;  // the file's size before the batch
+    };
+    const Case cases[] = {
+        {"deleted after the line past the limit", LogFile::SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT,
+         LogLine::MAX_LOG_FILE_SIZE - 10},
+        {"deleted before a line at the limit", LogFile::SizeRule::DELETE_BEFORE_A_LINE_AT_LIMIT,
+         LogLine::MAX_LOG_FILE_SIZE - 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strName);
+        TempDir dir;
+        const std::string strPath = dir / "data.log";
+        Preset(strPath, c.llPreset);
+        const LogFile::Rules rules{c.rule, "cannot open", Video};
+        LogFile::File file;
+        LogFileBatch::Buffer buffer;
+        LogFileBatch batch(file, strPath.c_str(), rules, &buffer);
+        batch.Add("takes it to the limit and past\r\n", 32);
+
+        // The other writer comes once the file is full: it must wait for the batch, whether
+        // the file is still there or the batch has already let it go (then it is done).
+        std::atomic<bool> bOtherDone{false};
+        std::thread other([&] {
+            LogFile::File otherFile;
+            LogFile::AppendToFile(otherFile, strPath.c_str(), "theirs\r\n", rules);
+            bOtherDone = true;
+        });
+        EXPECT_TRUE(SoonTrue([&] { return bOtherDone || DescriptorsOn(strPath) > 1; }));
+        batch.Add("first of the new file\r\n", 23);
+        batch.Add("second\r\n", 8);
+        batch.Finish();
+        other.join();
+        EXPECT_TRUE(bOtherDone);
+        EXPECT_EQ(ReadFile(strPath), "first of the new file\r\nsecond\r\ntheirs\r\n");
+        EXPECT_FALSE(fs::exists(strPath + ".new"));
     }
 }
 

@@ -139,6 +139,42 @@ std::set<std::string> KeysOf(const std::string& strText, LogFileName file, size_
     return keys;
 }
 
+// Every dump in the text stands whole: its caption (data.log) or time stamp (hexdata.log)
+// followed at once by all of its lines, in order, and no dump line stands anywhere else.
+void ExpectDumpsWhole(const std::string& strText, LogFileName file)
+{
+    const std::vector<std::string> lines = SplitCrLf(strText);
+    const size_t nDumpLines = file == DATA_LOG ? kDumpBytes / kChunk : kDumpBytes / kChunk / kChunksPerHexLine;
+    int nFaults = 0;
+    for (size_t i = 0; i < lines.size() && nFaults < 5; ++i) {
+        std::smatch m;
+        std::string strItem;  // "W<w>S<s>" of the dump that begins here
+        if (file == DATA_LOG && std::regex_match(lines[i], m, kCaption))
+            strItem = m[1];
+        else if (file == HEXDATA_LOG && std::regex_match(lines[i], kHexStamp) && i + 1 < lines.size())
+            strItem = KeyOf(lines[i + 1]).substr(0, 8);
+        else if (!KeyOf(lines[i]).empty() && (file == HEXDATA_LOG || std::regex_match(lines[i], kTextDump))) {
+            ADD_FAILURE() << kFileNames[file] << ": a dump line without its caption: " << lines[i];
+            ++nFaults;
+        }
+        if (strItem.empty())
+            continue;
+        for (size_t n = 0; n < nDumpLines; ++n) {
+            const size_t nChunk = file == DATA_LOG ? n : n * kChunksPerHexLine;
+            char strChunk[8];
+            snprintf(strChunk, sizeof strChunk, "K%02zu", nChunk);
+            const std::string strExpected = strItem + strChunk + (file == DATA_LOG ? "" : ">>");
+            if (i + 1 >= lines.size() || KeyOf(lines[i + 1]) != strExpected) {
+                ADD_FAILURE() << kFileNames[file] << ": the dump of " << strItem << " breaks off after " << n
+                              << " lines at: " << (i + 1 < lines.size() ? lines[i + 1] : "the end");
+                ++nFaults;
+                break;
+            }
+            ++i;
+        }
+    }
+}
+
 TEST(TwoLoggingProcesses, OnADiskThatFillsAndFreesEveryLineIsWholeOrReportedLost)
 {
     const std::string strDisk = SmallDiskFolder();
@@ -195,7 +231,8 @@ TEST_P(TwoLoggingProcessesAtTheLimit, NoLineIsLostButWithTheLinePastTheLimit)
                                       16 * 1024,
                                       LogItem,
                                       [file](int nWriter) { return Written(nWriter, kItems, file); },
-                                      [file](const std::string& strText) { return KeysOf(strText, file); }});
+                                      [file](const std::string& strText) { return KeysOf(strText, file); },
+                                      [file](const std::string& strText) { ExpectDumpsWhole(strText, file); }});
     CCLog::SetLogEnable(0, false, nullptr);
 }
 

@@ -247,8 +247,11 @@ void ExpectNoneLostAcrossTheDeletions(const RoundsAtTheLimit& rounds)
             written.push_back(rounds.written(w));
             EXPECT_EQ(LossesReported(writers.Console(w)), 0u) << writers.Console(w);
         }
-        ExpectNoneLostAtTheDeletion(written, rounds.keysOf(ReadFile(rounds.strPath)),
-                                    rounds.keysOf(deleted.strUntilTheLimit), rounds.keysOf(deleted.strAfterTheLimit));
+        const std::string strNewFile = ReadFile(rounds.strPath);
+        ExpectNoneLostAtTheDeletion(written, rounds.keysOf(strNewFile), rounds.keysOf(deleted.strUntilTheLimit),
+                                    rounds.keysOf(deleted.strAfterTheLimit));
+        if (rounds.expectBatchesWhole)
+            rounds.expectBatchesWhole(deleted.strUntilTheLimit + strNewFile);
         if (testing::Test::HasFailure())
             break;
     }

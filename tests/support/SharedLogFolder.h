@@ -86,7 +86,8 @@ size_t LossesReported(const std::string& strConsole);
 // be in the new file or have gone with the deleted one at or before the line that took it
 // past the limit: a lost line is named with where it is, in the deleted file after that line
 // or nowhere (a new file deleted with it). keysOf reads the keys of a text's lines, each of
-// which it checks is whole. The rounds stop at the first that fails.
+// which it checks is whole; expectBatchesWhole, the batches. The rounds stop at the first
+// that fails.
 struct RoundsAtTheLimit
 {
     std::string strPath;
@@ -99,5 +100,9 @@ struct RoundsAtTheLimit
     void (*pfnLogItem)(int nWriter, int nItem);
     std::function<WrittenLines(int nWriter)> written;
     std::function<std::set<std::string>(const std::string& strText)> keysOf;
+    // Checks that each batch of lines (a byte dump) stands whole in what the deleted file held
+    // followed by the new file: a batch that the deletion cut goes on at the top of the new
+    // file. nullptr: nothing to check.
+    std::function<void(const std::string& strText)> expectBatchesWhole;
 };
 void ExpectNoneLostAcrossTheDeletions(const RoundsAtTheLimit& rounds);
