@@ -387,14 +387,15 @@ TEST(HoldThatLasts, ADumpThatMissedItsFirstLineIsDroppedWhole)
     HeldLogFile holder(strPath);
     LogFile::File file;
     file.bHeldElsewhere = true;  // a wait for this holder has run out already
-    {
+    const auto dump = [&] {
         LogFileBatch::Buffer buffer;
-        LogFileBatch dump(file, strPath.c_str(), kLinuxRules, &buffer);
-        dump.Add("caption\r\n", 9);
+        LogFileBatch batch(file, strPath.c_str(), kLinuxRules, &buffer);
+        batch.Add("caption\r\n", 9);
         holder.LetGo();
         for (int i = 0; i < 10; ++i)
-            dump.Add("dump line\r\n", 11);
-    }
+            batch.Add("dump line\r\n", 11);
+    };
+    EXPECT_TRUE(EndsWithin(kOneWait, dump, [&] { holder.LetGo(); })) << "the caption waited for the holder";
     EXPECT_EQ(ReadFile(strPath), "before\r\n");
     EXPECT_EQ(s_messages.size(), 11u);
 }

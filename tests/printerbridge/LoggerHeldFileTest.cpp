@@ -75,8 +75,8 @@ TEST_F(HeldLogFileTest, NoCallWaitsLongAndLoggingComesBackWhenTheHolderLetsGo)
         bool bDataLog;
         bool bHexLog;
     };
-    for (const Case& c : {Case{"data.log held", true, false}, Case{"hexdata.log held", false, true},
-                          Case{"both held", true, true}}) {
+    for (const Case& c :
+         {Case{"data.log held", true, false}, Case{"hexdata.log held", false, true}, Case{"both held", true, true}}) {
         SCOPED_TRACE(c.strName);
         std::unique_ptr<HeldLogFile> dataHolder(c.bDataLog ? new HeldLogFile(DataLog()) : nullptr);
         std::unique_ptr<HeldLogFile> hexHolder(c.bHexLog ? new HeldLogFile(HexLog()) : nullptr);
@@ -134,9 +134,10 @@ TEST_F(HeldLogFileTest, NoCallWaitsLongAndLoggingComesBackWhenTheHolderLetsGo)
         CaptureStdout();
         LogAWrite(job);
         EXPECT_EQ(GetCapturedStdout(), "");
-        EXPECT_EQ(WithoutStamp(SplitCrLf(ReadFile(DataLog())).back()), "[Java_com_kv_services_nat_nativef_WriteToDevice]End");
-        EXPECT_EQ(SplitCrLf(ReadFile(HexLog())).size(), SplitCrLf(strHexBefore).size() + kHexLinesPerWrite *
-                                                              (c.bHexLog ? 1 : kWrites + 1));
+        EXPECT_EQ(WithoutStamp(SplitCrLf(ReadFile(DataLog())).back()),
+                  "[Java_com_kv_services_nat_nativef_WriteToDevice]End");
+        EXPECT_EQ(SplitCrLf(ReadFile(HexLog())).size(),
+                  SplitCrLf(strHexBefore).size() + kHexLinesPerWrite * (c.bHexLog ? 1 : kWrites + 1));
     }
 }
 
