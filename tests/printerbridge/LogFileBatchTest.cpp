@@ -419,6 +419,7 @@ TEST(LogPathOfAnotherKind, NeitherHangsNorLosesWhatItTakes)
         {"a FIFO without a reader", false, dump.size()},
         {"a FIFO whose reader is slower than the dump", true, 0},
     };
+    const PipeSignalIgnored asInTheJvm;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.strName);
         s_messages.clear();

@@ -167,6 +167,7 @@ TEST_F(HeldLogFileTest, SetLogTypeOffReturnsWhileALineWaitsForTheHolder)
 // set-up, which logs where the log goes and the banner, with it.
 TEST_F(HeldLogFileTest, AFifoWithoutAReaderIsAFileThatCannotBeOpened)
 {
+    const PipeSignalIgnored asInTheJvm;
     TempDir folder;
     ASSERT_EQ(mkfifo((folder / "data.log").c_str(), 0600), 0);
     FakeJni jni;

@@ -52,6 +52,10 @@ void HeldLogFile::LetGo()
     m_child = -1;
 }
 
+PipeSignalIgnored::PipeSignalIgnored() : m_pfnBefore(signal(SIGPIPE, SIG_IGN)) {}
+
+PipeSignalIgnored::~PipeSignalIgnored() { signal(SIGPIPE, m_pfnBefore); }
+
 int DescriptorsOn(const std::string& strPath)
 {
     struct stat file

@@ -26,6 +26,20 @@ private:
     pid_t m_child = -1;
 };
 
+// Ignores SIGPIPE while it lives, as the JVM does: a write into a FIFO whose reader has gone
+// then fails instead of ending the process.
+class PipeSignalIgnored
+{
+public:
+    PipeSignalIgnored();
+    ~PipeSignalIgnored();
+    PipeSignalIgnored(const PipeSignalIgnored&) = delete;
+    PipeSignalIgnored& operator=(const PipeSignalIgnored&) = delete;
+
+private:
+    void (*m_pfnBefore)(int);
+};
+
 // How many descriptors of this process are open on the file: a line of ours that tries the
 // file's lock again and again keeps it open meanwhile.
 int DescriptorsOn(const std::string& strPath);
