@@ -171,6 +171,9 @@ TEST_F(HeldLogFileTest, AFifoWithoutAReaderIsAFileThatCannotBeOpened)
     TempDir folder;
     ASSERT_EQ(mkfifo((folder / "data.log").c_str(), 0600), 0);
     FakeJni jni;
+    // Lines whose open waits for a reader are let go by readers that come and go at once.
+    std::atomic<bool> bLate{false};
+    std::thread readers;
     CaptureStdout();
     EXPECT_TRUE(EndsWithin(
         kLongestCall,
@@ -179,8 +182,19 @@ TEST_F(HeldLogFileTest, AFifoWithoutAReaderIsAFileThatCannotBeOpened)
                                                         jni.NewString(folder.path().string()));
             CCLog::WriteLog("Caller", "lost");
         },
-        [&] { close(open((folder / "data.log").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)); }))
+        [&] {
+            bLate = true;
+            readers = std::thread([&] {
+                while (bLate) {
+                    close(open((folder / "data.log").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+                    std::this_thread::sleep_for(1ms);
+                }
+            });
+        }))
         << "the set-up waited for a reader";
+    bLate = false;
+    if (readers.joinable())
+        readers.join();
     // The set-up line, the three lines of the banner, and the line after them.
     EXPECT_EQ(CountOf(GetCapturedStdout(), kTextLost), 5u);
 }
