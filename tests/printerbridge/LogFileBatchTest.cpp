@@ -332,6 +332,21 @@ void WriteLines(LogFile::File& rFile, const std::string& strPath, const std::vec
 // that long waited.
 constexpr auto kOneWait = 500ms;
 
+// A log file that holds the line "before", held by another program; no line reported yet.
+struct HeldFolder
+{
+    static const std::string& WithALine(const std::string& strPath)
+    {
+        std::ofstream(strPath, std::ios::binary) << "before\r\n";
+        s_messages.clear();
+        return strPath;
+    }
+
+    TempDir dir;
+    const std::string strPath = dir / "data.log";
+    HeldLogFile holder{WithALine(strPath)};
+};
+
 // Another program keeps the file (a reader's shared lock, which anyone who may read the log
 // can take): what meets the hold first, a line or a whole byte dump, waits for it once and
 // is lost, each line reported; the lines after it give up at once, one try each, until the
@@ -345,11 +360,9 @@ TEST(HoldThatLasts, CostsOneWaitAndTheLinesThatMeetIt)
     };
     for (const Case& c : {Case{"a line", 1}, Case{"a byte dump", 2000}}) {
         SCOPED_TRACE(c.strName);
-        s_messages.clear();
-        TempDir dir;
-        const std::string strPath = dir / "data.log";
-        std::ofstream(strPath, std::ios::binary) << "before\r\n";
-        HeldLogFile holder(strPath);
+        HeldFolder held;
+        const std::string& strPath = held.strPath;
+        HeldLogFile& holder = held.holder;
         LogFile::File file;
 
         const std::vector<std::string> lines(c.nLines, "lost\r\n");
@@ -380,11 +393,9 @@ TEST(HoldThatLasts, CostsOneWaitAndTheLinesThatMeetIt)
 // while the dump is still being written: its later lines would stand without their caption.
 TEST(HoldThatLasts, ADumpThatMissedItsFirstLineIsDroppedWhole)
 {
-    s_messages.clear();
-    TempDir dir;
-    const std::string strPath = dir / "data.log";
-    std::ofstream(strPath, std::ios::binary) << "before\r\n";
-    HeldLogFile holder(strPath);
+    HeldFolder held;
+    const std::string& strPath = held.strPath;
+    HeldLogFile& holder = held.holder;
     LogFile::File file;
     file.bHeldElsewhere = true;  // a wait for this holder has run out already
     const auto dump = [&] {
