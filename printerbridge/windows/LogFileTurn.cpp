@@ -16,7 +16,7 @@ namespace LogFileTurn
 struct Turn
 {
     std::string strName;
-    HANDLE hMutex = nullptr;     // nullptr: it could not be made or opened
+    HANDLE hMutex = nullptr;      // nullptr: it could not be made or opened
     HANDLE hAloneMark = nullptr;  // held while this process is alone at the file
     // A wait for the turn ran out, and no try has had it since.
     std::atomic<bool> bWaitRanOut{false};
@@ -81,8 +81,8 @@ private:
     {
         turn.strName = strName;
         PSECURITY_DESCRIPTOR pDescriptor = nullptr;
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kEveryoneMayTakeTurns, SDDL_REVISION_1,
-                                                                  &pDescriptor, nullptr))
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kEveryoneMayTakeTurns, SDDL_REVISION_1, &pDescriptor,
+                                                                  nullptr))
             return;
         SECURITY_ATTRIBUTES attributes{sizeof attributes, pDescriptor, FALSE};
         const HANDLE hMark = CreateEventExA(&attributes, (strName + kAloneSuffix).c_str(), CREATE_EVENT_MANUAL_RESET,
@@ -121,8 +121,8 @@ std::wstring UpperCased(const std::string& strPath)
     std::wstring strWide(static_cast<size_t>(nWide), L'\0');
     MultiByteToWideChar(CP_ACP, 0, strPath.data(), static_cast<int>(strPath.size()), &strWide[0], nWide);
     std::wstring strUpper(strWide.size(), L'\0');
-    const int nUpper = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, strWide.data(), nWide, &strUpper[0],
-                                     nWide, nullptr, nullptr, 0);
+    const int nUpper = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, strWide.data(), nWide, &strUpper[0], nWide,
+                                     nullptr, nullptr, 0);
     return nUpper == nWide ? strUpper : strWide;
 }
 }  // namespace

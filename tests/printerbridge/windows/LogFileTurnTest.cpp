@@ -3,8 +3,8 @@
 // by the mutex's name, or another program that holds the file. Each case logs into a folder
 // of its own, whose file has a turn of its own.
 
-#include "LogFileBatch.h"
 #include "LogFileTurn.h"
+#include "LogFileBatch.h"
 #include "TempDir.h"
 
 #include <aclapi.h>
@@ -57,7 +57,8 @@ public:
 
     bool HoldTheFile()
     {
-        m_hFile = CreateFileA(m_strPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        m_hFile =
+            CreateFileA(m_strPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         return m_hFile != INVALID_HANDLE_VALUE;
     }
     void Write(const std::string& strLine)
@@ -84,7 +85,10 @@ class LogFileTurnTest : public testing::Test
 {
 protected:
     // One line of ours, as the logger appends it.
-    void Append(const std::string& strLine) { LogFile::AppendToFile(m_file, m_strPath.c_str(), strLine.c_str(), kRules); }
+    void Append(const std::string& strLine)
+    {
+        LogFile::AppendToFile(m_file, m_strPath.c_str(), strLine.c_str(), kRules);
+    }
     // The same on a thread of its own (a thread that owns a mutex has it again at once), while
     // the test plays the others.
     std::future<void> AppendMeanwhile(const std::string& strLine)
@@ -94,11 +98,12 @@ protected:
     // A line on a thread of its own; how long it took.
     Clock::duration TimedAppend(const std::string& strLine)
     {
-        return std::async(std::launch::async, [this, strLine] {
-                   const Clock::time_point start = Clock::now();
-                   Append(strLine);
-                   return Clock::now() - start;
-               })
+        return std::async(std::launch::async,
+                          [this, strLine] {
+                              const Clock::time_point start = Clock::now();
+                              Append(strLine);
+                              return Clock::now() - start;
+                          })
             .get();
     }
     std::string Content() const { return ReadFile(m_strPath); }
@@ -131,7 +136,8 @@ TEST(LogFileTurnName, OneFileHasOneNameHoweverItIsSpelt)
 // Both builds of the DLL must come to the same name: the hash is pinned.
 TEST(LogFileTurnName, IsTheGlobalNameOfTheUpperCasedFullPathsHash)
 {
-    EXPECT_EQ(LogFileTurn::NameOf("C:\\ProgramData\\Shop\\logs\\data.log"), "Global\\printerbridge-log-c42640b1335ecb41");
+    EXPECT_EQ(LogFileTurn::NameOf("C:\\ProgramData\\Shop\\logs\\data.log"),
+              "Global\\printerbridge-log-c42640b1335ecb41");
 }
 
 // Another writer of the library writes a long dump in its turn: a line of ours waits for the
@@ -191,9 +197,8 @@ TEST_F(LogFileTurnTest, AHoldInTheTurnIsWaitedForAsATurnOnlyWhileAnotherWriterIs
         else
             other.Come();
         ASSERT_TRUE(other.HoldTheFile());
-        std::future<void> ours = std::async(std::launch::async, [&] {
-            LogFile::AppendToFile(file, strPath.c_str(), "ours\r\n", kRules);
-        });
+        std::future<void> ours =
+            std::async(std::launch::async, [&] { LogFile::AppendToFile(file, strPath.c_str(), "ours\r\n", kRules); });
         std::this_thread::sleep_for(kHold);
         other.Write("theirs\r\n");
         other.LetGoOfTheFile();
