@@ -55,15 +55,28 @@ HANDLE OpenUnshared(const char* strPath, ULONGLONG ullWaitMs, bool& bHeld)
     }
 }
 
-// The open once the turn is settled. A hold met outside the turn, while the process took
-// itself for the only writer, may be another writer's line in its turn: the process then
-// takes the turn too, and waits for the hold in it. A hold met in the turn is waited for as
-// long as it may be a line of another writer (AnotherIsAlone), otherwise briefly; not at all
-// once a wait ran out (File::bHeldElsewhere).
+bool IsEmpty(HANDLE hFile)
+{
+    LARGE_INTEGER size{};
+    return GetFileSizeEx(hFile, &size) && size.QuadPart == 0;
+}
+
+// The open once the turn is settled. Outside the turn, while the process takes itself for the
+// only writer, what it meets may be another writer's turn: a hold, which may be that writer's
+// line, and an empty file, which may be the new one that writer's size rule is about to open
+// in its turn for the rest of a dump. The process then takes the turn too: it waits for the
+// hold in it, and lets the empty file go until it has the turn. A hold met in the turn is
+// waited for as long as it may be a line of another writer (AnotherIsAlone), otherwise
+// briefly; not at all once a wait ran out (File::bHeldElsewhere).
 FileEnd OpenInTurn(File& rFile, const char* strPath, LogFileTurn::Turn& turn)
 {
     bool bHeld = false;
     HANDLE hFile = OpenUnshared(strPath, 0, bHeld);
+    if (hFile != INVALID_HANDLE_VALUE && TurnOf(rFile) == nullptr && LogFileTurn::IsAlone(turn) && IsEmpty(hFile)) {
+        CloseHandle(hFile);
+        SetTurn(rFile, LogFileTurn::Take(turn, Hold::LINES));
+        hFile = OpenUnshared(strPath, 0, bHeld);
+    }
     // No longer alone, a single line takes the turn too.
     if (bHeld && LogFileTurn::EndAlone(turn) && TurnOf(rFile) == nullptr)
         SetTurn(rFile, LogFileTurn::Take(turn, Hold::ONE_LINE));

@@ -161,6 +161,8 @@ void Give(HANDLE hTurn)
         ReleaseMutex(hTurn);
 }
 
+bool IsAlone(const Turn& turn) { return AllTurns().IsAlone(turn); }
+
 bool EndAlone(Turn& turn) { return AllTurns().EndAlone(turn); }
 
 // Only a hold met costs this look; the mark's own security may keep this process from

@@ -10,11 +10,13 @@
 // cannot.
 //
 // A process that made the mutex, and has met no hold on the file since, takes itself for the
-// only writer and leaves single lines out of the turn: under wine a wait for the mutex and
-// its release are two calls to wine's server, which would cost a logged print job a quarter
-// of its time (the transport logs three lines per send). A batch of lines always takes the
-// turn. While such a process is alone it keeps a second named object (the mark), so that a
-// writer that comes later knows that a hold it meets in its turn may be that process's line,
+// only writer and leaves single lines out of the turn: a wait for the mutex and its release
+// are two more calls into the system for every line, and under wine two round trips to its
+// server, which made a logged print job a third slower (the transport logs three lines per
+// send). A batch of lines always takes the turn, and so does a line that finds the file
+// empty, which may be the new file of another writer's size rule, about to take the rest of
+// its dump. While such a process is alone it keeps a second named object (the mark), so that
+// a writer that comes later knows that a hold it meets in its turn may be that process's line,
 // and waits for it as for a turn (TURN_WAIT_MS); the alone process ends being alone at the
 // first hold it meets on the file, and from then on takes the turn for every line.
 //
@@ -65,6 +67,8 @@ HANDLE Take(Turn& turn, LogFile::Hold hold);
 // Gives back a turn that Take returned; nullptr is none.
 void Give(HANDLE hTurn);
 
+// Whether the process is alone at the file: it leaves single lines out of the turn.
+bool IsAlone(const Turn& turn);
 // A hold on the file was met: the process takes the turn for every line from now on. True
 // when it was alone until now (and so met the hold outside its turn).
 bool EndAlone(Turn& turn);
