@@ -55,10 +55,16 @@ public:
     bool TakeTurn() { return WaitForSingleObject(m_hMutex, 0) == WAIT_OBJECT_0; }
     void GiveTurn() { ReleaseMutex(m_hMutex); }
 
+    // As a writer opens it, trying again while a line of ours holds it.
     bool HoldTheFile()
     {
-        m_hFile =
-            CreateFileA(m_strPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        for (int iTry = 0; iTry < 1000; ++iTry) {
+            m_hFile =
+                CreateFileA(m_strPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (m_hFile != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION)
+                break;
+            Sleep(1);
+        }
         return m_hFile != INVALID_HANDLE_VALUE;
     }
     void Write(const std::string& strLine)
@@ -232,6 +238,26 @@ TEST_F(LogFileTurnTest, AWriterAloneTakesTheTurnFromTheFirstHoldItMeets)
     other.GiveTurn();
     later.get();
     EXPECT_EQ(Content(), "alone\r\nheld\r\nmet\r\nin the turn\r\nlater\r\n");
+}
+
+// Another writer's size rule deletes the full file in its turn and opens the new one for the
+// rest of its dump: a line of this writer, alone until then, that comes in between finds no
+// file, or an empty one, and waits for the turn, so that the dump goes on at the top.
+TEST_F(LogFileTurnTest, AWriterAloneLeavesAnEmptyFileToAnotherWritersTurn)
+{
+    Append("alone\r\n");
+    OtherWriter other(m_strPath);
+    other.Come();
+    ASSERT_TRUE(other.TakeTurn());
+    ASSERT_TRUE(DeleteFileA(m_strPath.c_str()));
+    std::future<void> ours = AppendMeanwhile("ours\r\n");
+    std::this_thread::sleep_for(kHold);
+    ASSERT_TRUE(other.HoldTheFile());
+    other.Write("rest of the dump\r\n");
+    other.LetGoOfTheFile();
+    other.GiveTurn();
+    ours.get();
+    EXPECT_EQ(Content(), "rest of the dump\r\nours\r\n");
 }
 
 // The turn that a writer makes lets every user's writers wait for it and release it, and
