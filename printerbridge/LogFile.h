@@ -27,6 +27,14 @@ namespace LogFile
 using Handle = std::intptr_t;
 constexpr Handle NO_FILE = -1;
 
+// What a writer holds the file for: one line, or a batch of lines that no other writer's
+// line may come between (a byte dump).
+enum class Hold
+{
+    ONE_LINE,
+    LINES,
+};
+
 // One log file as its logger keeps it between lines.
 struct File
 {
@@ -36,6 +44,10 @@ struct File
     // since: opens then try once and give up at once, so that a hold that lasts costs one
     // wait, not one per line. The first open that has the file again clears it.
     bool bHeldElsewhere = false;
+    // The writers' turn at the file, held from the open to the close, where the system keeps
+    // it apart from the file's own hold (Windows: a named mutex, windows/LogFileTurn.h);
+    // NO_FILE while none is held, and always on Linux, whose lock on the file is the turn.
+    Handle hTurn = NO_FILE;
 };
 
 // Where the size limit (LogLine::MAX_LOG_FILE_SIZE) falls.

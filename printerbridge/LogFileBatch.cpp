@@ -80,14 +80,15 @@ bool LogFileBatch::FullAfterTheLine() const
 bool LogFileBatch::Open()
 {
     for (int nOpens = 1; nOpens <= MAX_OPENS_OF_A_LINE; ++nOpens) {
-        const LogFile::FileEnd end = LogFile::OpenForAppend(m_rFile, m_strPath);
+        const LogFile::FileEnd end = LogFile::OpenForAppend(
+            m_rFile, m_strPath, m_pBuffer != nullptr ? LogFile::Hold::LINES : LogFile::Hold::ONE_LINE);
         if (m_rFile.hFile == LogFile::NO_FILE)
             return false;
         if (!end.bDeleted) {
             m_llEnd = SizeOrEmpty(end);
             return true;
         }
-        LogFile::CloseFile(m_rFile.hFile);
+        LogFile::CloseFile(m_rFile);
     }
     return false;
 }
@@ -131,9 +132,9 @@ void LogFileBatch::Close()
     if (m_rFile.hFile == LogFile::NO_FILE)
         return;
     if (FullAfterTheLine())
-        LogFile::CloseAndDelete(m_rFile.hFile, m_strPath);
+        LogFile::CloseAndDelete(m_rFile, m_strPath);
     else
-        LogFile::CloseFile(m_rFile.hFile);
+        LogFile::CloseFile(m_rFile);
 }
 
 void LogFileBatch::BeginAgain()

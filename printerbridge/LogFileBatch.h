@@ -16,7 +16,8 @@
 // (LogFile::ReplaceWithNew).
 //
 // With a Buffer, lines are gathered in it and appended BLOCK_SIZE bytes at a time while the
-// file stays open, so that memory stays small whatever the size of the dump. The buffer is
+// file stays open, so that memory stays small whatever the size of the dump; the file is
+// held as for many lines (LogFile::Hold::LINES), without one as for one line. The buffer is
 // the caller's and outlives the batch: memory fresh from the system for every dump cost
 // more in page faults than the formatting. Without one, each line is appended as it comes
 // (a single line costs no copy). Not thread-safe: the caller keeps its other threads out

@@ -109,7 +109,8 @@ FileEnd OpenHeld(File& rFile, const char* strPath, int iCreate)
 }
 }  // namespace
 
-FileEnd OpenForAppend(File& rFile, const char* strPath) { return OpenHeld(rFile, strPath, O_CREAT); }
+// The lock on the file is every writer's turn, whatever it holds the file for.
+FileEnd OpenForAppend(File& rFile, const char* strPath, Hold) { return OpenHeld(rFile, strPath, O_CREAT); }
 
 size_t WriteAll(Handle hFile, const char* pBytes, size_t dwLength)
 {
@@ -144,15 +145,16 @@ bool CutBack(Handle hFile, size_t dwBytes)
            ftruncate(iFile, end - static_cast<off_t>(dwBytes)) == 0;
 }
 
-void CloseFile(Handle& rFile)
+// The lock on the file is the turn: it goes with the descriptor.
+void CloseFile(File& rFile)
 {
-    close(static_cast<int>(rFile));
-    rFile = NO_FILE;
+    close(static_cast<int>(rFile.hFile));
+    rFile.hFile = NO_FILE;
 }
 
 // Deleted while still locked: a writer waiting for the lock finds the file gone once it has
 // the lock, and moves to the new one.
-void CloseAndDelete(Handle& rFile, const char* strPath)
+void CloseAndDelete(File& rFile, const char* strPath)
 {
     unlink(strPath);
     CloseFile(rFile);
@@ -169,13 +171,13 @@ FileEnd ReplaceWithNew(File& rFile, const char* strPath)
     const FileEnd end = OpenHeld(newFile, strNew.c_str(), O_CREAT | O_TRUNC);
     if (newFile.hFile != NO_FILE) {
         if (rename(strNew.c_str(), strPath) == 0) {
-            CloseFile(rFile.hFile);
+            CloseFile(rFile);
             rFile.hFile = newFile.hFile;
             return end;
         }
-        CloseAndDelete(newFile.hFile, strNew.c_str());
+        CloseAndDelete(newFile, strNew.c_str());
     }
-    CloseAndDelete(rFile.hFile, strPath);
-    return OpenForAppend(rFile, strPath);
+    CloseAndDelete(rFile, strPath);
+    return OpenHeld(rFile, strPath, O_CREAT);
 }
 }  // namespace LogFile

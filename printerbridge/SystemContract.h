@@ -99,13 +99,17 @@ struct FileEnd
     bool bDeleted;
 };
 // Opens the path for appending at its end, creating the file when missing, and holds it
-// against the other processes that log into it until the handle is closed: while one
-// writer holds it, no other appends to it, cuts it or deletes it. A hold by another program
-// is waited for only so long (the system's own bound), and not at all while
-// rFile.bHeldElsewhere says that the last wait ran out (see File). A path whose open would
-// block (a FIFO without a reader) cannot be opened. Sets rFile.hFile, NO_FILE when the open
-// fails or the file cannot be had in time, and returns what the file looks like once held.
-FileEnd OpenForAppend(File& rFile, const char* strPath);
+// against the other processes that log into it until it is closed: while one writer holds
+// it, no other appends to it, cuts it or deletes it. The writers of this library take turns
+// at it (a system that keeps the turn apart from the file takes it first, in rFile.hTurn), so
+// that only another program's hold is waited for only so long (the system's own bound), and
+// not at all while rFile.bHeldElsewhere says that the last wait ran out (see File). A batch
+// of lines (Hold::LINES) always takes its turn for all its lines; a system may leave a single
+// line out of it while no other writer logs into the file (Windows, see
+// windows/LogFileTurn.h). A path whose open would block (a FIFO without a reader) cannot be
+// opened. Sets rFile.hFile, NO_FILE when the open fails or the file cannot be had in time (the
+// turn then given back), and returns what the file looks like once held.
+FileEnd OpenForAppend(File& rFile, const char* strPath, Hold hold);
 // Writes the bytes at the file's end; returns how many reached the file (fewer only when a
 // write failed, on a full disk those that fitted).
 size_t WriteAll(Handle hFile, const char* pBytes, size_t dwLength);
@@ -115,14 +119,15 @@ FileEnd EndOf(Handle hFile);
 // that cannot be kept out, where the file system has no locks) are never cut. False when
 // nothing was cut.
 bool CutBack(Handle hFile, size_t dwBytes);
-// Closes the file and sets rFile to NO_FILE.
-void CloseFile(Handle& rFile);
-// Deletes the file at once and closes it (setting rFile to NO_FILE), with no other
-// writer's line appended in between where the system allows it.
-void CloseAndDelete(Handle& rFile, const char* strPath);
+// Closes the file (setting rFile.hFile to NO_FILE) and gives back the turn.
+void CloseFile(File& rFile);
+// Deletes the file at once and closes it, as CloseFile does, with no other writer's line
+// appended in between where the system allows it.
+void CloseAndDelete(File& rFile, const char* strPath);
 // Deletes the held file and opens a new, empty one at the path in its place, which this
-// writer holds before any other writer can have it: what it appends next stands at the top
-// of the new file. rFile.hFile is NO_FILE afterwards when no new file could be had; the old
-// one is deleted either way. Returns what the new file looks like, as OpenForAppend does.
+// writer holds before any other writer can have it, still in its turn: what it appends next
+// stands at the top of the new file. rFile.hFile is NO_FILE afterwards when no new file could
+// be had (the turn then given back); the old one is deleted either way. Returns what the new
+// file looks like, as OpenForAppend does.
 FileEnd ReplaceWithNew(File& rFile, const char* strPath);
 }  // namespace LogFile

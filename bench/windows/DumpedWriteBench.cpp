@@ -9,6 +9,10 @@
 // The port's reachability probe needs raw sockets, which that network gives a root run;
 // where the port cannot connect the program says why and exits with 77 (skipped).
 //
+// A process alone at its log file leaves single lines out of the writers' turn (a named mutex,
+// printerbridge/windows/LogFileTurn.h); one more row writes with dumps while another writer of
+// the library has the turn open too, so that every line takes the turn.
+//
 // One row needs no printer: a receipt's dump while another program reads data.log without
 // sharing its writing, as a log viewer may, so that every line of the dump is lost.
 //
@@ -18,6 +22,7 @@
 #include "CLog.h"
 #include "FakeJni.h"
 #include "LinuxPrinter.h"
+#include "LogFileTurn.h"
 #include "PrintJob.h"
 #include "TempDir.h"
 #include "com_kv_services_nat_nativef.h"
@@ -77,6 +82,30 @@ void BM_Write(benchmark::State& state)
 }
 BENCHMARK(BM_Write)->Name("windows/write_512k")->ArgName("log")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// As windows/write_512k/log:2, logging into a folder of its own whose turn another writer has
+// opened first: this process is then not alone at the file.
+void BM_WriteBesideAnotherWriter(benchmark::State& state)
+{
+    TempDir folder;
+    const HANDLE hOtherWriters =
+        CreateMutexA(nullptr, FALSE, LogFileTurn::NameOf((folder / "data.log").c_str()).c_str());
+    CCLog::SetLogEnable(2, true, folder.path().string().c_str());
+    for (auto _ : state) {
+        if (!Write()) {
+            state.SkipWithError("the write failed");
+            break;
+        }
+    }
+    CCLog::SetLogEnable(0, false, nullptr);
+    CloseHandle(hOtherWriters);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kJobSize));
+}
+BENCHMARK(BM_WriteBesideAnotherWriter)
+    ->Name("windows/write_512k_beside_another_writer")
+    ->ArgName("log")
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+
 // The time of each iteration is the longest that one CharAvailable call took on this thread
 // while another thread's WriteToDevice ran.
 void BM_WaitDuringWrite(benchmark::State& state)
@@ -113,8 +142,9 @@ BENCHMARK(BM_WaitDuringWrite)
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
 
-// The average cost of the dump to its caller; a wait for the held file that runs out makes
-// the next opens in the following 100 ms give up at once.
+// The average cost of the dump to its caller while the file is held: the first dump waits for
+// the file once (100 ms) and is dropped whole; from then on each dump tries the file once and
+// is dropped, until an open has the file again.
 void BM_DumpWhileTheFileIsHeld(benchmark::State& state)
 {
     TempDir folder;

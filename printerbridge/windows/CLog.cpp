@@ -26,6 +26,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -197,14 +199,19 @@ void SetUp(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
 }
 }  // namespace
 
-// The look and the change under one hold of the lock: a set-up that looked before another
-// thread's first file line and changed after it would move the log to a second folder.
-bool SetLogEnableBeforeFirstFileLine(unsigned long dwtype, bool bLogDataToo, const char* strLogPath)
+// The look, the change and the banner under one hold of the lock: a set-up that looked before
+// another thread's first file line and changed after it would move the log to a second
+// folder, and one that wrote its banner after letting go would let the next set-up be taken
+// too, with a banner of its own.
+bool SetLogEnableBeforeFirstFileLine(unsigned long dwtype, bool bLogDataToo, const char* strLogPath,
+                                     const char* strNative, const std::vector<std::string>& banner)
 {
     std::lock_guard<std::mutex> lock(g_lock);
     if (!g_log.m_bLogPrepare)
         return false;
     SetUp(dwtype, bLogDataToo, strLogPath);
+    for (const std::string& strText : banner)
+        WriteTimeStampedLine(strNative, strText.c_str());
     return true;
 }
 

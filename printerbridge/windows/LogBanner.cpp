@@ -1,7 +1,5 @@
 #include "LogBanner.h"
 
-#include "CLog.h"
-
 #include <windows.h>
 
 #include <cstdio>
@@ -16,7 +14,7 @@ HMODULE ThisModule()
 {
     HMODULE hModule = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&WriteLogBanner), &hModule);
+                       reinterpret_cast<LPCSTR>(&LogBannerTexts), &hModule);
     return hModule;
 }
 
@@ -46,7 +44,7 @@ bool ModuleVersionText(const char* strPath, char* strVersion, size_t dwSize)
     return true;
 }
 
-void WriteLogBanner(const char* strNative)
+std::vector<std::string> LogBannerTexts()
 {
     static const char* const kStars = "*****************************************";
     char strDllPath[PATH_SIZE];
@@ -57,9 +55,12 @@ void WriteLogBanner(const char* strNative)
     if (!ModuleVersionText(strDllPath, strVersion, sizeof strVersion))
         snprintf(strVersion, sizeof strVersion, "%s", strDllPath);
 
-    CCLog::WriteLog(strNative, kStars);
-    CCLog::WriteLogP(strNative, "DLL Path: %s", strDllPath);
-    CCLog::WriteLogP(strNative, "DLL Version: %s", strVersion);
-    CCLog::WriteLogP(strNative, "Application Path: %s", strApplicationPath);
-    CCLog::WriteLog(strNative, kStars);
+    // Each text cut as the logger cuts a formatted one.
+    const auto text = [](const char* strLabel, const char* strValue) {
+        char strText[PATH_SIZE];
+        snprintf(strText, sizeof strText, "%s%s", strLabel, strValue);
+        return std::string(strText);
+    };
+    return {kStars, text("DLL Path: ", strDllPath), text("DLL Version: ", strVersion),
+            text("Application Path: ", strApplicationPath), kStars};
 }

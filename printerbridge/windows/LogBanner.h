@@ -6,8 +6,13 @@
 // 1.35); without a readable resource the DLL's path stands in its place.
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
-void WriteLogBanner(const char* strNative);
+// The banner's texts, in order. They are gathered before the set-up takes the logger's lock,
+// which then writes them together with the change (LogSetup.h): the loader's lock, which
+// reading a module's file name and version takes, is never waited for under the logger's.
+std::vector<std::string> LogBannerTexts();
 
 // The version text of the module file at strPath into strVersion; false when the file has
 // no version resource or it cannot be read.

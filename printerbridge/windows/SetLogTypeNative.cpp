@@ -1,8 +1,7 @@
 // The Windows log set-up native. Once a file set-up has written its first line, Java's
 // further set-ups change nothing until the library is loaded again; until then each one
-// replaces the last and writes the DLL's banner.
+// replaces the last and writes the DLL's banner, in one step.
 
-#include "CLog.h"
 #include "JniSupport.h"
 #include "LogBanner.h"
 #include "LogSetup.h"
@@ -21,7 +20,6 @@ extern "C" JNIEXPORT void JNICALL Java_com_kv_services_nat_nativef_SetLogType(JN
     std::string strFolder;
     if (jFolder != nullptr && !JniSupport::CopyString(env, jFolder, strFolder))
         return;
-    if (SetLogEnableBeforeFirstFileLine(static_cast<unsigned long>(jLogType), JniSupport::IsTrue(jEnable),
-                                        jFolder != nullptr ? strFolder.c_str() : nullptr))
-        WriteLogBanner(kNative);
+    SetLogEnableBeforeFirstFileLine(static_cast<unsigned long>(jLogType), JniSupport::IsTrue(jEnable),
+                                    jFolder != nullptr ? strFolder.c_str() : nullptr, kNative, LogBannerTexts());
 }

@@ -3,7 +3,6 @@
 
 #include "ComPort.h"
 #include "LogBanner.h"
-#include "LogCapture.h"
 #include "PortTable.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID);
 
@@ -66,15 +66,10 @@ TEST(LogBanner, AModuleWithoutAVersionResourceShowsItsPathInstead)
 
     // Linked into this program, which has no version resource, the banner names the program
     // in both lines.
-    LogCapture log;
-    WriteLogBanner("Native");
     const std::string strStars(41, '*');
     const std::vector<std::string> expected = {
-        "Native|" + strStars,
-        "Native|DLL Path: " + ProgramPath(),
-        "Native|DLL Version: " + ProgramPath(),
-        "Native|Application Path: " + ProgramPath(),
-        "Native|" + strStars,
+        strStars, "DLL Path: " + ProgramPath(), "DLL Version: " + ProgramPath(), "Application Path: " + ProgramPath(),
+        strStars,
     };
-    EXPECT_EQ(log.Entries(), expected);
+    EXPECT_EQ(LogBannerTexts(), expected);
 }

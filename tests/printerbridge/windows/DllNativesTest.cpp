@@ -10,7 +10,9 @@
 #include <jni.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,22 +149,40 @@ TEST_F(DllNatives, AFolderTheVmCannotHandOutLeavesTheSetUpAsItWas)
     EXPECT_EQ(LogTexts(ReadFile(strFolder + "\\data.log")), expected);
 }
 
-// Two threads set the log up, each with a folder of its own, while others log: whichever
-// set-up the first file line follows is the last one taken. The DLL is loaded afresh for each
-// round.
-TEST_F(DllNatives, OfTwoSetUpsRacingTheFirstFileLineOnlyOneFolderGetsTheLog)
+// Set-ups at the same moment, each on a thread of its own with a folder of its own, while
+// other threads log or not: the first set-up that writes a line is the one taken, so one
+// folder gets the log and it holds one banner; the other set-ups change nothing. The DLL is
+// loaded afresh for each round.
+namespace
+{
+struct RacingSetUps
+{
+    const char* strName;
+    int nSetters;
+    int nLoggers;
+};
+
+void PrintTo(const RacingSetUps& race, std::ostream* pOut) { *pOut << race.strName; }
+
+class DllNativesRacingSetUps : public DllNatives, public testing::WithParamInterface<RacingSetUps>
+{
+};
+}  // namespace
+
+TEST_P(DllNativesRacingSetUps, OneFolderGetsTheLogWithOneBanner)
 {
     constexpr int kRounds = 20;
-    constexpr int kLoggers = 8;
+    const RacingSetUps& race = GetParam();
     for (int iRound = 0; iRound < kRounds; ++iRound) {
         SCOPED_TRACE("round " + std::to_string(iRound));
         if (iRound > 0) {
             FreeLibrary(m_hDll);
             SetUp();
         }
-        const std::string strFolders[2] = {m_dir / ("a" + std::to_string(iRound)),
-                                           m_dir / ("b" + std::to_string(iRound))};
-        std::atomic<int> iWaiting{kLoggers + 2};
+        std::vector<std::string> folders;
+        for (int i = 0; i < race.nSetters; ++i)
+            folders.push_back(m_dir / ("r" + std::to_string(iRound) + "-" + std::to_string(i)));
+        std::atomic<int> iWaiting{race.nLoggers + race.nSetters};
         std::atomic<bool> bSetUpsDone{false};
         const auto startTogether = [&iWaiting] {
             --iWaiting;
@@ -170,14 +190,14 @@ TEST_F(DllNatives, OfTwoSetUpsRacingTheFirstFileLineOnlyOneFolderGetsTheLog)
                 std::this_thread::yield();
         };
         std::vector<std::thread> loggers;
-        for (int i = 0; i < kLoggers; ++i)
+        for (int i = 0; i < race.nLoggers; ++i)
             loggers.emplace_back([&] {
                 startTogether();
                 while (!bSetUpsDone)
                     LogSomething();
             });
         std::vector<std::thread> setters;
-        for (const std::string& strFolder : strFolders)
+        for (const std::string& strFolder : folders)
             setters.emplace_back([&, strFolder] {
                 FakeJni jni;  // a JNIEnv is the thread's own
                 const jstring jFolder = jni.NewString(strFolder);
@@ -191,17 +211,21 @@ TEST_F(DllNatives, OfTwoSetUpsRacingTheFirstFileLineOnlyOneFolderGetsTheLog)
             logger.join();
 
         std::vector<std::string> logged;
-        for (const std::string& strFolder : strFolders)
+        for (const std::string& strFolder : folders)
             if (GetFileAttributesA((strFolder + "\\data.log").c_str()) != INVALID_FILE_ATTRIBUTES)
                 logged.push_back(strFolder);
         EXPECT_EQ(logged.size(), 1u) << "folders with a data.log";
         if (logged.size() != 1)
             continue;
+        const std::string strLog = logged[0] + "\\data.log";
+        std::vector<std::string> expected = LogTexts(ReadFile(strLog));
+        const std::vector<std::string> banner = Banner();
+        EXPECT_EQ(std::count(expected.begin(), expected.end(), banner[1]), 1) << "banners in the log";
+        EXPECT_TRUE(std::search(expected.begin(), expected.end(), banner.begin(), banner.end()) != expected.end())
+            << "the banner is not whole";
 
         // The file has lines now: a later set-up changes nothing and writes no banner.
-        const std::string strLog = logged[0] + "\\data.log";
         const std::string strLater = m_dir / ("later" + std::to_string(iRound));
-        std::vector<std::string> expected = LogTexts(ReadFile(strLog));
         SetLogType(2, 1, &strLater);
         SetLogType(0, 0, nullptr);
         LogSomething();
@@ -211,6 +235,11 @@ TEST_F(DllNatives, OfTwoSetUpsRacingTheFirstFileLineOnlyOneFolderGetsTheLog)
         EXPECT_EQ(GetFileAttributesA(strLater.c_str()), INVALID_FILE_ATTRIBUTES);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SetUps, DllNativesRacingSetUps,
+                         testing::Values(RacingSetUps{"TwoRacingTheFirstLinesOfEightLoggers", 2, 8},
+                                         RacingSetUps{"EightAlone", 8, 0}),
+                         [](const testing::TestParamInfo<RacingSetUps>& info) { return info.param.strName; });
 
 TEST_F(DllNatives, TheVirtualComLookupNamesThePortOfASerialNumberOrGivesNull)
 {

@@ -1,6 +1,7 @@
-// Two processes logging into one folder, as two services (or the two builds of the DLL)
-// sharing a log folder do: every line of each reaches the file whole and in its order, across
-// the size rule's deletion and on a full disk whose space comes back.
+// Several processes logging into one folder, as services (or the two builds of the DLL)
+// sharing a log folder do: every line of each reaches the file whole and in its order, also
+// with eight of them on a machine whose every CPU is busy, across the size rule's deletion
+// and on a full disk whose space comes back.
 //
 // The writers are this program again, started in its writer mode (see main below), each with
 // the logger's own objects linked in: the DLL's natives log fixed texts, while each line here
@@ -17,20 +18,32 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
 {
 const char kWriterMode[] = "--log-writer";
-constexpr DWORD WAIT_MS = 30000;
-const char* const kWriters[] = {"W1", "W2"};
+constexpr DWORD WAIT_MS = 60000;
+
+// The writers' names: W1 to W<nWriters>.
+std::vector<std::string> Writers(int nWriters)
+{
+    std::vector<std::string> writers;
+    for (int i = 1; i <= nWriters; ++i)
+        writers.push_back("W" + std::to_string(i));
+    return writers;
+}
 
 std::string Number(int iNumber)
 {
@@ -40,26 +53,25 @@ std::string Number(int iNumber)
 }
 
 // A writer's byte dumps: every DUMP_EVERY-th call of a writer that dumps (the caption
-// numbered as a line) dumps DUMP_BYTES bytes that name the writer and the number too, in
-// DUMP_BYTES / 16 dump lines. The whole dump goes in one batch, which holds the file a
-// little longer than a line, well within the time another writer waits for it.
+// numbered as a line) dumps a number of bytes (a multiple of 16) that name the writer and the
+// number too, 16 bytes to a dump line. The whole dump goes in one batch, which holds the file
+// longer than a line.
 constexpr int DUMP_EVERY = 8;
-constexpr size_t DUMP_BYTES = 64;
 
-bool IsDump(bool bDumps, int iNumber) { return bDumps && iNumber % DUMP_EVERY == DUMP_EVERY - 1; }
+bool IsDump(size_t dwDumpBytes, int iNumber) { return dwDumpBytes > 0 && iNumber % DUMP_EVERY == DUMP_EVERY - 1; }
 
-std::string DumpBytes(const std::string& strWriter, int iNumber)
+std::string DumpBytes(const std::string& strWriter, int iNumber, size_t dwDumpBytes)
 {
     std::string strBytes;
-    while (strBytes.size() < DUMP_BYTES)
+    while (strBytes.size() < dwDumpBytes)
         strBytes += strWriter + ":" + Number(iNumber) + ";";
-    return strBytes.substr(0, DUMP_BYTES);
+    return strBytes.substr(0, dwDumpBytes);
 }
 
 // The dump lines the file must hold after the caption, written out here by hand.
-std::vector<std::string> DumpLinesOf(const std::string& strWriter, int iNumber)
+std::vector<std::string> DumpLinesOf(const std::string& strWriter, int iNumber, size_t dwDumpBytes)
 {
-    const std::string strBytes = DumpBytes(strWriter, iNumber);
+    const std::string strBytes = DumpBytes(strWriter, iNumber, dwDumpBytes);
     std::vector<std::string> lines;
     for (size_t dwOffset = 0; dwOffset < strBytes.size(); dwOffset += 16) {
         char strCell[8];
@@ -115,9 +127,9 @@ std::string ReadShared(const std::string& strPath)
     return strContent;
 }
 
-// argv: mode, folder, writer, calls, dumps (0/1), gate prefix, and, for a writer that
-// watches, the file where it lists the numbers of its lines it found in the log file right
-// after writing them.
+// argv: mode, folder, writer, calls, bytes per dump (0: no dumps), gate prefix, and, for a
+// writer that watches, the file where it lists the numbers of its lines it found in the log
+// file right after writing them.
 int RunWriter(int argc, char** argv)
 {
     if (argc != 7 && argc != 8)
@@ -125,7 +137,7 @@ int RunWriter(int argc, char** argv)
     const std::string strFolder = argv[2];
     const std::string strWriter = argv[3];
     const int iCalls = std::stoi(argv[4]);
-    const bool bDumps = std::string(argv[5]) == "1";
+    const size_t dwDumpBytes = std::stoul(argv[5]);
     const GateNames names(argv[6]);
     const std::string strReport = argc == 8 ? argv[7] : "";
     const HANDLE hReady = OpenSemaphoreA(SEMAPHORE_MODIFY_STATE, FALSE, names.strReady.c_str());
@@ -135,7 +147,7 @@ int RunWriter(int argc, char** argv)
     if (hReady == nullptr || hStart == nullptr || hStop == nullptr || hLost == nullptr)
         return 3;
 
-    CCLog::SetLogEnable(2, bDumps, strFolder.c_str());
+    CCLog::SetLogEnable(2, dwDumpBytes > 0, strFolder.c_str());
     ReleaseSemaphore(hReady, 1, nullptr);
     if (WaitForSingleObject(hStart, WAIT_MS) != WAIT_OBJECT_0)
         return 4;
@@ -144,8 +156,8 @@ int RunWriter(int argc, char** argv)
     std::ostringstream seen;
     for (int i = 0; i < iCalls && WaitForSingleObject(hStop, 0) == WAIT_TIMEOUT; ++i) {
         const std::string strNumber = Number(i);
-        if (IsDump(bDumps, i)) {
-            const std::string strBytes = DumpBytes(strWriter, i);
+        if (IsDump(dwDumpBytes, i)) {
+            const std::string strBytes = DumpBytes(strWriter, i, dwDumpBytes);
             CCLog::WriteLogData(strWriter.c_str(), strNumber.c_str(),
                                 reinterpret_cast<const unsigned char*>(strBytes.data()), strBytes.size(),
                                 LOG_DATA_SENT);
@@ -166,30 +178,31 @@ int RunWriter(int argc, char** argv)
 
 // --- The test's side ------------------------------------------------------------------
 
-// The writers W1 and W2, each this program in its writer mode, logging into one folder.
+// The writers, each this program in its writer mode, logging into one folder.
 class WriterProcesses
 {
 public:
     // strReportFolder: where watching writers list the lines they saw; "" for writers that
     // do not watch.
-    WriterProcesses(const std::string& strFolder, int iCalls, bool bDumps, const std::string& strReportFolder = "")
-        : m_strReportFolder(strReportFolder)
+    WriterProcesses(const std::string& strFolder, const std::vector<std::string>& writers, int iCalls,
+                    size_t dwDumpBytes, const std::string& strReportFolder = "")
+        : m_strReportFolder(strReportFolder), m_nWriters(writers.size())
     {
         static int s_iRun = 0;
         const std::string strGate =
             "Local\\pb-log-writers-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++s_iRun);
         const GateNames names(strGate);
-        m_hReady = CreateSemaphoreA(nullptr, 0, 2, names.strReady.c_str());
+        m_hReady = CreateSemaphoreA(nullptr, 0, static_cast<LONG>(writers.size()), names.strReady.c_str());
         m_hStart = CreateEventA(nullptr, TRUE, FALSE, names.strStart.c_str());
         m_hStop = CreateEventA(nullptr, TRUE, FALSE, names.strStop.c_str());
         m_hLost = CreateEventA(nullptr, TRUE, FALSE, names.strLost.c_str());
 
         char strProgram[MAX_PATH];
         GetModuleFileNameA(nullptr, strProgram, sizeof strProgram);
-        for (const char* strWriter : kWriters) {
+        for (const std::string& strWriter : writers) {
             std::string strCommand = std::string("\"") + strProgram + "\" " + kWriterMode + " \"" + strFolder + "\" " +
-                                     strWriter + " " + std::to_string(iCalls) + " " + (bDumps ? "1" : "0") + " " +
-                                     strGate;
+                                     strWriter + " " + std::to_string(iCalls) + " " + std::to_string(dwDumpBytes) +
+                                     " " + strGate;
             if (!strReportFolder.empty())
                 strCommand += " \"" + Report(strWriter) + "\"";
             STARTUPINFOA startup{};
@@ -214,10 +227,10 @@ public:
     WriterProcesses(const WriterProcesses&) = delete;
     WriterProcesses& operator=(const WriterProcesses&) = delete;
 
-    // Lets both writers begin once both are set up; false when one never is.
+    // Lets all writers begin once all are set up; false when one never is.
     bool Start()
     {
-        if (m_processes.size() != 2)
+        if (m_processes.size() != m_nWriters)
             return false;
         for (size_t i = 0; i < m_processes.size(); ++i)
             if (WaitForSingleObject(m_hReady, WAIT_MS) != WAIT_OBJECT_0)
@@ -236,10 +249,10 @@ public:
     }
     void Stop() { SetEvent(m_hStop); }
 
-    // Waits for both writers to end; true when both wrote all they were to and ended well.
+    // Waits for all writers to end; true when all wrote what they were to and ended well.
     bool Finish()
     {
-        bool bWell = m_processes.size() == 2;
+        bool bWell = m_processes.size() == m_nWriters;
         for (HANDLE hProcess : m_processes) {
             DWORD dwExit = 1;
             if (WaitForSingleObject(hProcess, WAIT_MS) != WAIT_OBJECT_0 || !GetExitCodeProcess(hProcess, &dwExit))
@@ -265,6 +278,7 @@ private:
     std::string Report(const std::string& strWriter) const { return m_strReportFolder + "\\" + strWriter + ".seen"; }
 
     std::string m_strReportFolder;
+    size_t m_nWriters;
     HANDLE m_hReady = nullptr;
     HANDLE m_hStart = nullptr;
     HANDLE m_hStop = nullptr;
@@ -278,11 +292,49 @@ struct WritersLog
     std::map<std::string, std::vector<int>> numbers;  // each writer's line numbers, in file order
     std::vector<std::string> faults;                  // what is not a whole line in its place
     int iTurns = 0;                                   // how often the writer changes from line to line
+    std::string strCutDump;  // "<writer> <number>" of the dump whose end opens the file, if one does
 };
 
-WritersLog ReadWritersLog(const std::string& strContent, bool bDumps)
+// The writer and number a dump line's characters name, as "<writer> <number>"; "" when they
+// name none. Sixteen characters of "W3:000015;W3:000015;..." always hold a whole "W3:" and a
+// whole "000015;", if not always both together.
+std::string DumpOwner(const std::string& strDumped)
 {
-    static const std::regex kStamped(R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}:\d{4}\]\[(W\d)\](\d{6}))");
+    static const std::regex kWriter(R"((W\d+):)");
+    static const std::regex kNumber(R"((\d{6});)");
+    const std::string strCharacters = strDumped.size() > 16 ? strDumped.substr(strDumped.size() - 16) : "";
+    std::smatch writer;
+    std::smatch number;
+    if (!std::regex_search(strCharacters, writer, kWriter) || !std::regex_search(strCharacters, number, kNumber))
+        return "";
+    return writer[1].str() + " " + number[1].str();
+}
+
+// A file that the size rule began in the middle of a dump opens with the rest of that dump,
+// before any other line: its caption and first lines went with the deleted file. Returns how
+// many lines that rest takes (0 when the file opens with a line of its own).
+size_t ReadCutDump(const std::vector<std::string>& lines, size_t dwDumpBytes, WritersLog& log)
+{
+    size_t dwRest = 0;
+    while (dwRest < lines.size() && !lines[dwRest].empty() && lines[dwRest][0] == '\t')
+        ++dwRest;
+    if (dwRest == 0)
+        return 0;
+    log.strCutDump = DumpOwner(lines[0]);
+    const size_t dwSpace = log.strCutDump.find(' ');
+    std::vector<std::string> whole;
+    if (dwSpace != std::string::npos)
+        whole =
+            DumpLinesOf(log.strCutDump.substr(0, dwSpace), std::stoi(log.strCutDump.substr(dwSpace + 1)), dwDumpBytes);
+    if (dwRest >= whole.size() || !std::equal(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(dwRest),
+                                              whole.end() - static_cast<std::ptrdiff_t>(dwRest)))
+        log.faults.push_back("the file opens with dump lines that are not the end of one dump: " + lines[0]);
+    return dwRest;
+}
+
+WritersLog ReadWritersLog(const std::string& strContent, size_t dwDumpBytes)
+{
+    static const std::regex kStamped(R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}:\d{4}\]\[(W\d+)\](\d{6}))");
     WritersLog log;
     if (!strContent.empty() && strContent.compare(strContent.size() - 2, 2, "\r\n") != 0)
         log.faults.push_back("the file ends in half a line");
@@ -290,7 +342,7 @@ WritersLog ReadWritersLog(const std::string& strContent, bool bDumps)
         log.faults.push_back("the file holds a zero byte");
     const std::vector<std::string> lines = SplitCrLf(strContent);
     std::string strLastWriter;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = ReadCutDump(lines, dwDumpBytes, log); i < lines.size(); ++i) {
         std::smatch match;
         if (!std::regex_match(lines[i], match, kStamped)) {
             log.faults.push_back("not a line of a writer, or out of place: " + lines[i]);
@@ -301,9 +353,9 @@ WritersLog ReadWritersLog(const std::string& strContent, bool bDumps)
         log.numbers[strWriter].push_back(iNumber);
         log.iTurns += !strLastWriter.empty() && strLastWriter != strWriter ? 1 : 0;
         strLastWriter = strWriter;
-        if (!IsDump(bDumps, iNumber))
+        if (!IsDump(dwDumpBytes, iNumber))
             continue;
-        for (const std::string& strDumped : DumpLinesOf(strWriter, iNumber)) {
+        for (const std::string& strDumped : DumpLinesOf(strWriter, iNumber, dwDumpBytes)) {
             if (i + 1 < lines.size() && lines[i + 1] == strDumped)
                 ++i;
             else
@@ -329,38 +381,101 @@ std::vector<int> Range(int iFirst, int iEnd)
     return numbers;
 }
 
-// Each line holds the file for a moment; the other writer's open meets that hold again and
-// again and waits it out.
-TEST(WindowsLoggerInTwoProcesses, NoLineIsLostOrBrokenAndDumpsStayWhole)
+// One thread per CPU that spins for as long as the object lives: the writers then share the
+// machine with work that never waits, as on a busy till server.
+class BusyCpus
 {
-    constexpr int kCalls = 4000;
-    TempDir dir;
-    const std::string strFolder = dir.path().string();
+public:
+    explicit BusyCpus(bool bBusy)
     {
-        WriterProcesses writers(strFolder, kCalls, true);
-        ASSERT_TRUE(writers.Start());
-        ASSERT_TRUE(writers.Finish());
+        const unsigned nCpus = bBusy ? std::max(1u, std::thread::hardware_concurrency()) : 0u;
+        for (unsigned i = 0; i < nCpus; ++i)
+            m_spinners.emplace_back([this] {
+                while (!m_bStop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~BusyCpus()
+    {
+        m_bStop = true;
+        for (std::thread& spinner : m_spinners)
+            spinner.join();
+    }
+    BusyCpus(const BusyCpus&) = delete;
+    BusyCpus& operator=(const BusyCpus&) = delete;
+
+private:
+    std::atomic<bool> m_bStop{false};
+    std::vector<std::thread> m_spinners;
+};
+
+// How many writers log into the folder, whether every CPU is busy meanwhile, and how many
+// calls each makes with dumps of how many bytes.
+struct Writing
+{
+    const char* strName;
+    int nWriters;
+    bool bBusy;
+    int iCalls;
+    size_t dwDumpBytes;
+};
+
+void PrintTo(const Writing& writing, std::ostream* pOut) { *pOut << writing.strName; }
+
+std::string WritingName(const testing::TestParamInfo<Writing>& info) { return info.param.strName; }
+
+class WindowsLoggerInProcesses : public testing::TestWithParam<Writing>
+{
+};
+
+// Each line holds the file for a moment; the other writers meet that hold again and again and
+// wait their turn.
+class WindowsLoggerWritingTogether : public WindowsLoggerInProcesses
+{
+};
+
+TEST_P(WindowsLoggerWritingTogether, NoLineIsLostOrBrokenAndDumpsStayWhole)
+{
+    const Writing& writing = GetParam();
+    const std::vector<std::string> writers = Writers(writing.nWriters);
+    TempDir dir;
+    {
+        WriterProcesses processes(dir.path().string(), writers, writing.iCalls, writing.dwDumpBytes);
+        BusyCpus busy(writing.bBusy);
+        ASSERT_TRUE(processes.Start());
+        ASSERT_TRUE(processes.Finish());
     }
 
-    WritersLog log = ReadWritersLog(ReadFile(dir / "data.log"), true);
+    WritersLog log = ReadWritersLog(ReadFile(dir / "data.log"), writing.dwDumpBytes);
     EXPECT_TRUE(log.faults.empty()) << FirstFaults(log.faults);
-    for (const char* strWriter : kWriters) {
+    for (const std::string& strWriter : writers) {
         const std::vector<int>& numbers = log.numbers[strWriter];
-        EXPECT_EQ(numbers, Range(0, kCalls)) << strWriter << " kept " << numbers.size() << " of " << kCalls;
+        EXPECT_EQ(numbers, Range(0, writing.iCalls))
+            << strWriter << " kept " << numbers.size() << " of " << writing.iCalls;
     }
     EXPECT_GT(log.iTurns, 100) << "the writers hardly took turns: they did not write at the same time";
 }
 
-// The file is filled by a third writer to just under the limit: the writers' first lines go
+INSTANTIATE_TEST_SUITE_P(Writers, WindowsLoggerWritingTogether,
+                         testing::Values(Writing{"TwoOnAnIdleMachine", 2, false, 4000, 64},
+                                         Writing{"EightOnABusyMachine", 8, true, 2000, 64}),
+                         WritingName);
+
+// The file is filled by another writer to just under the limit: the writers' first lines go
 // into it, and the line that finds it at the limit deletes it and begins the new one. Another
 // writer's line may still slip into the old file just before it goes; what each writer lost is
-// so always the start of its lines.
-TEST(WindowsLoggerInTwoProcesses, TheSizeRuleTakesOnlyTheLinesOfTheDeletedFile)
+// so always the start of its lines. A dump that the deletion cuts goes on at the top of the
+// new file, before any other writer's line.
+class WindowsLoggerAtTheLimit : public WindowsLoggerInProcesses
 {
-    constexpr int kCalls = 2000;
+};
+
+TEST_P(WindowsLoggerAtTheLimit, TheSizeRuleTakesOnlyTheLinesOfTheDeletedFile)
+{
     constexpr long long kRoom = 8000;  // some 200 lines of the writers go into the old file
+    const Writing& writing = GetParam();
+    const std::vector<std::string> writers = Writers(writing.nWriters);
     TempDir dir;
-    const std::string strFolder = dir.path().string();
     {
         std::ofstream prefill(dir / "data.log", std::ios::binary);
         long long llSize = 0;
@@ -373,26 +488,39 @@ TEST(WindowsLoggerInTwoProcesses, TheSizeRuleTakesOnlyTheLinesOfTheDeletedFile)
         }
     }
     {
-        WriterProcesses writers(strFolder, kCalls, false);
-        ASSERT_TRUE(writers.Start());
-        ASSERT_TRUE(writers.Finish());
+        WriterProcesses processes(dir.path().string(), writers, writing.iCalls, writing.dwDumpBytes);
+        BusyCpus busy(writing.bBusy);
+        ASSERT_TRUE(processes.Start());
+        ASSERT_TRUE(processes.Finish());
     }
 
     const std::string strContent = ReadFile(dir / "data.log");
-    WritersLog log = ReadWritersLog(strContent, false);
+    WritersLog log = ReadWritersLog(strContent, writing.dwDumpBytes);
     EXPECT_TRUE(log.faults.empty()) << FirstFaults(log.faults);
-    EXPECT_EQ(log.numbers.count("W0"), 0u) << "the third writer's lines are still there";
+    EXPECT_EQ(log.numbers.count("W0"), 0u) << "the other writer's lines are still there";
     EXPECT_LT(static_cast<long long>(strContent.size()), LogLine::MAX_LOG_FILE_SIZE);
     int iLost = 0;
-    for (const char* strWriter : kWriters) {
+    for (const std::string& strWriter : writers) {
         const std::vector<int>& numbers = log.numbers[strWriter];
-        const int iFirst = numbers.empty() ? kCalls : numbers.front();
-        EXPECT_EQ(numbers, Range(iFirst, kCalls))
-            << strWriter << " kept " << numbers.size() << " of its " << kCalls - iFirst << " lines from " << iFirst;
+        const int iFirst = numbers.empty() ? writing.iCalls : numbers.front();
+        EXPECT_EQ(numbers, Range(iFirst, writing.iCalls)) << strWriter << " kept " << numbers.size() << " of its "
+                                                          << writing.iCalls - iFirst << " lines from " << iFirst;
         iLost += iFirst;
     }
     EXPECT_GT(iLost, 0) << "no line of the writers went with the old file";
+    if (!log.strCutDump.empty()) {
+        const std::string strWriter = log.strCutDump.substr(0, log.strCutDump.find(' '));
+        const int iNumber = std::stoi(log.strCutDump.substr(log.strCutDump.find(' ') + 1));
+        EXPECT_EQ(log.numbers[strWriter].front(), iNumber + 1) << "the cut dump of " << log.strCutDump;
+    }
 }
+
+// Eight writers whose every eighth call dumps 1 KiB (65 lines in one batch): the deletion
+// nearly always falls inside a dump.
+INSTANTIATE_TEST_SUITE_P(Writers, WindowsLoggerAtTheLimit,
+                         testing::Values(Writing{"TwoWithoutDumps", 2, false, 2000, 0},
+                                         Writing{"EightDumpingOnABusyMachine", 8, true, 500, 1024}),
+                         WritingName);
 
 // The disk is filled with files of one page each, and they are deleted one by one, each time
 // a writer has found its line missing while the log file filled all the space freed so far,
@@ -428,7 +556,8 @@ TEST(WindowsLoggerInTwoProcesses, OnAFullDiskNeitherTakesBackWhatTheOtherWrote)
     ASSERT_GE(fillers.size(), 2u);
 
     TempDir reports;
-    WriterProcesses writers(strFolder, 100000, false, reports.path().string());
+    const std::vector<std::string> names = Writers(2);
+    WriterProcesses writers(strFolder, names, 100000, 0, reports.path().string());
     ASSERT_TRUE(writers.Start());
     // A line lost while the log file leaves room for one more in the pages freed so far was
     // not lost to the full disk: wait for the next.
@@ -450,9 +579,9 @@ TEST(WindowsLoggerInTwoProcesses, OnAFullDiskNeitherTakesBackWhatTheOtherWrote)
     writers.Stop();
     ASSERT_TRUE(writers.Finish());
 
-    WritersLog log = ReadWritersLog(ReadFile(strLogFile), false);
+    WritersLog log = ReadWritersLog(ReadFile(strLogFile), 0);
     EXPECT_TRUE(log.faults.empty()) << FirstFaults(log.faults);
-    for (const char* strWriter : kWriters) {
+    for (const std::string& strWriter : names) {
         SCOPED_TRACE(strWriter);
         const std::vector<int>& numbers = log.numbers[strWriter];
         const std::set<int> inFile(numbers.begin(), numbers.end());

@@ -124,7 +124,7 @@ TEST_F(WindowsLogger, ConsoleLinesEndInOneLineFeedAndTouchNoFile)
         R"(\[[^\]]+\]\[Fn\]on the console\r?\n\[[^\]]+\]\[Fn\]Buffer to Write:\r?\n\t{10}0000: 1B 61 25 {42}\.A\.\r?\n)");
     EXPECT_TRUE(std::regex_match(strOut, kExpected)) << strOut;
     EXPECT_FALSE(Exists(LogFile()));
-    EXPECT_TRUE(SetLogEnableBeforeFirstFileLine(0, false, nullptr)) << "console lines are no file lines";
+    EXPECT_TRUE(SetLogEnableBeforeFirstFileLine(0, false, nullptr, "Fn", {})) << "console lines are no file lines";
 }
 
 TEST_F(WindowsLogger, TypeZeroAndUnknownTypesWriteNothing)
@@ -137,7 +137,7 @@ TEST_F(WindowsLogger, TypeZeroAndUnknownTypesWriteNothing)
         CCLog::WriteLogData("Fn", "nowhere", kBytes, sizeof kBytes, 1);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "type " << dwType;
         EXPECT_FALSE(Exists(LogFile())) << "type " << dwType;
-        EXPECT_TRUE(SetLogEnableBeforeFirstFileLine(dwType, true, Folder().c_str())) << "type " << dwType;
+        EXPECT_TRUE(SetLogEnableBeforeFirstFileLine(dwType, true, Folder().c_str(), "Fn", {})) << "type " << dwType;
     }
 }
 
@@ -158,8 +158,8 @@ TEST_F(WindowsLogger, AMissingFolderIsMadeWithItsParentsAtTheFirstLine)
 TEST_F(WindowsLogger, OnlySetUpsBeforeTheFirstFileLineAreTaken)
 {
     const std::string strOther = m_dir / "other";
-    ASSERT_TRUE(SetLogEnableBeforeFirstFileLine(2, false, strOther.c_str()));
-    ASSERT_TRUE(SetLogEnableBeforeFirstFileLine(2, false, Folder().c_str()));
+    ASSERT_TRUE(SetLogEnableBeforeFirstFileLine(2, false, strOther.c_str(), "Fn", {}));
+    ASSERT_TRUE(SetLogEnableBeforeFirstFileLine(2, false, Folder().c_str(), "Fn", {}));
     CCLog::WriteLog("Fn", "first");
 
     struct Later
@@ -169,7 +169,7 @@ TEST_F(WindowsLogger, OnlySetUpsBeforeTheFirstFileLineAreTaken)
         const char* strFolder;
     };
     for (const Later& later : {Later{0, false, nullptr}, Later{1, true, nullptr}, Later{2, true, strOther.c_str()}}) {
-        EXPECT_FALSE(SetLogEnableBeforeFirstFileLine(later.dwType, later.bLogDataToo, later.strFolder))
+        EXPECT_FALSE(SetLogEnableBeforeFirstFileLine(later.dwType, later.bLogDataToo, later.strFolder, "Fn", {}))
             << "type " << later.dwType;
     }
     CCLog::WriteLog("Fn", "second");
@@ -190,7 +190,7 @@ TEST_F(WindowsLogger, AFolderBelowAPlainFileTurnsLoggingOffForGood)
     CCLog::WriteLog("Fn", "lost");
     CCLog::WriteLog("Fn", "lost too");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_FALSE(SetLogEnableBeforeFirstFileLine(2, false, Folder().c_str()))
+    EXPECT_FALSE(SetLogEnableBeforeFirstFileLine(2, false, Folder().c_str(), "Fn", {}))
         << "the preparation happened, whatever it found";
     EXPECT_FALSE(Exists(strPlainFile + "\\logs"));
 }
