@@ -484,14 +484,14 @@ TEST(CutBack, TakesOnlyBytesAtTheFilesEnd)
         TempDir dir;
         const std::string strPath = dir / "data.log";
         LogFile::File file;
-        LogFile::OpenForAppend(file, strPath.c_str());
+        LogFile::OpenForAppend(file, strPath.c_str(), LogFile::Hold::ONE_LINE);
         ASSERT_NE(file.hFile, LogFile::NO_FILE);
         LogFile::WriteAll(file.hFile, "whole\r\nhalf a li", 16);
         const int iOther = open(strPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         ASSERT_EQ(write(iOther, c.strOthers, strlen(c.strOthers)), static_cast<ssize_t>(strlen(c.strOthers)));
         close(iOther);
         EXPECT_EQ(LogFile::CutBack(file.hFile, 9), c.bCut);
-        LogFile::CloseFile(file.hFile);
+        LogFile::CloseFile(file);
         EXPECT_EQ(ReadFile(strPath), c.strLeft);
     }
 }
