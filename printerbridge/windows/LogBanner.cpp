@@ -1,5 +1,7 @@
 #include "LogBanner.h"
 
+#include "LogLineFormat.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -57,7 +59,7 @@ std::vector<std::string> LogBannerTexts()
 
     // Each text cut as the logger cuts a formatted one.
     const auto text = [](const char* strLabel, const char* strValue) {
-        char strText[PATH_SIZE];
+        char strText[LogLineFormat::BUFFER_SIZE];
         snprintf(strText, sizeof strText, "%s%s", strLabel, strValue);
         return std::string(strText);
     };

@@ -55,15 +55,6 @@ void Video(const char* strLine) { s_messages.push_back(strLine); }
 
 using namespace std::chrono_literals;
 
-// Waits up to 10 s for the condition to hold.
-bool SoonTrue(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!condition() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    return condition();
-}
-
 struct Outcome
 {
     bool bExists;
@@ -505,19 +496,16 @@ TEST(BatchAcrossTheDeletion, GoesOnAtTheTopOfTheNewFile)
     {
         const char* strName;
         LogFile::SizeRule rule;
-        long long llPreset;  // the file's size before the batch
     };
     const Case cases[] = {
-        {"deleted after the line past the limit", LogFile::SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT,
-         LogLine::MAX_LOG_FILE_SIZE - 10},
-        {"deleted before a line at the limit", LogFile::SizeRule::DELETE_BEFORE_A_LINE_AT_LIMIT,
-         LogLine::MAX_LOG_FILE_SIZE - 10},
+        {"deleted after the line past the limit", LogFile::SizeRule::DELETE_AFTER_THE_LINE_PAST_LIMIT},
+        {"deleted before a line at the limit", LogFile::SizeRule::DELETE_BEFORE_A_LINE_AT_LIMIT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.strName);
         TempDir dir;
         const std::string strPath = dir / "data.log";
-        Preset(strPath, c.llPreset);
+        Preset(strPath, LogLine::MAX_LOG_FILE_SIZE - 10);  // the first line takes it past the limit
         const LogFile::Rules rules{c.rule, "cannot open", Video};
         LogFile::File file;
         LogFileBatch::Buffer buffer;

@@ -149,9 +149,7 @@ TEST_F(HeldLogFileTest, SetLogTypeOffReturnsWhileALineWaitsForTheHolder)
     FakeJni jni;
     CaptureStdout();
     std::thread waiting([] { CCLog::WriteLog("Caller", "meets the hold"); });
-    const auto deadline = Clock::now() + 10s;
-    while (DescriptorsOn(DataLog()) == 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
+    SoonTrue([&] { return DescriptorsOn(DataLog()) > 0; });  // the line meets the hold
     EXPECT_TRUE(EndsWithin(
         kLongestCall, [&] { Java_com_kv_services_nat_nativef_SetLogType(jni.env(), nullptr, 0, JNI_FALSE, nullptr); },
         [&] { holder.LetGo(); }))

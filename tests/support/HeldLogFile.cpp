@@ -74,6 +74,14 @@ int DescriptorsOn(const std::string& strPath)
     return nOpen;
 }
 
+bool SoonTrue(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return condition();
+}
+
 bool EndsWithin(std::chrono::milliseconds limit, const std::function<void()>& calls,
                 const std::function<void()>& onLate)
 {

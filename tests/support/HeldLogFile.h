@@ -44,6 +44,10 @@ private:
 // file's lock again and again keeps it open meanwhile.
 int DescriptorsOn(const std::string& strPath);
 
+// Waits up to 10 s for the condition to hold (a line of ours that meets the hold, seen by
+// DescriptorsOn); whether it does.
+bool SoonTrue(const std::function<bool()>& condition);
+
 // Runs the calls on a thread of their own and waits for them, at most limit. Calls that
 // would wait without end for a holder would hang the test: when the limit passes, onLate
 // runs (it lets the holder go, so that they end), and the result is false.

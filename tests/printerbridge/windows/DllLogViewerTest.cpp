@@ -61,19 +61,6 @@ private:
     HANDLE m_hFile;
 };
 
-// The log's lines: time-stamped ones as "[function]text", dump lines (which begin with a tab)
-// as they stand.
-std::vector<std::string> LogLines(const std::string& strLog)
-{
-    std::vector<std::string> lines;
-    size_t dwStart = 0;
-    for (size_t dwEnd; (dwEnd = strLog.find("\r\n", dwStart)) != std::string::npos; dwStart = dwEnd + 2) {
-        const std::string strLine = strLog.substr(dwStart, dwEnd - dwStart);
-        lines.push_back(strLine.empty() || strLine[0] == '\t' || strLine.size() <= 26 ? strLine : strLine.substr(26));
-    }
-    return lines;
-}
-
 // The DLL loaded afresh for each case, logging into a folder of its own.
 class DllLogViewer : public testing::Test
 {
@@ -177,7 +164,7 @@ TEST_F(DllLogViewer, ADumpedWriteRunsOnThroughTheHoldAndItsDumpIsWholeOrNotThere
     const Timed held = TimedWrite(printer, jPortId, jJob);
     lettingGo.join();
     LogSomething(m_jni);
-    const std::vector<std::string> afterTheHold = LogLines(ReadFile(LogPath()));
+    const std::vector<std::string> afterTheHold = LogTexts(ReadFile(LogPath()));
     m_close(m_jni.env(), nullptr, jPortId);
 
     EXPECT_LE(Ms(held.write), Ms(alone.write) + 500)
@@ -187,7 +174,7 @@ TEST_F(DllLogViewer, ADumpedWriteRunsOnThroughTheHoldAndItsDumpIsWholeOrNotThere
     EXPECT_EQ(std::vector<std::string>(afterTheHold.end() - 2, afterTheHold.end()),
               (std::vector<std::string>{std::string(kCharAvailable) + "Begin", std::string(kCharAvailable) + "End"}))
         << "the first lines after the hold are not in the file";
-    const std::vector<std::string> lines = LogLines(ReadFile(LogPath()));
+    const std::vector<std::string> lines = LogTexts(ReadFile(LogPath()));
 
     // Every dump stands whole after its caption: only the one written without the viewer
     // (another would take the file past its size limit).
@@ -230,7 +217,7 @@ TEST_F(DllLogViewer, LinesThroughAHoldPayOneWaitAndAreWrittenAgainOnceItEnds)
     LogSomething(m_jni);
 
     EXPECT_EQ(nWaits, 1) << "calls that waited for the file, of " << nCalls;
-    const std::vector<std::string> lines = LogLines(ReadFile(LogPath()));
+    const std::vector<std::string> lines = LogTexts(ReadFile(LogPath()));
     EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(kCharAvailable) + "Begin"), 2)
         << "lines before and after the hold";
     ASSERT_FALSE(lines.empty());

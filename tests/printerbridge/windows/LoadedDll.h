@@ -22,7 +22,8 @@ Fn DllNative(HMODULE hDll, const char* strName, int iArgumentBytes)
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(hDll, strSymbol.c_str())));
 }
 
-// The time-stamped lines' "[function]text" parts, with CR LF or LF line ends.
+// The time-stamped lines' "[function]text" parts, with CR LF or LF line ends; the lines of a
+// byte dump (which begin with a tab) as they stand.
 inline std::vector<std::string> LogTexts(const std::string& strLog)
 {
     std::vector<std::string> texts;
@@ -34,7 +35,7 @@ inline std::vector<std::string> LogTexts(const std::string& strLog)
         std::string strLine = strLog.substr(dwStart, dwEnd - dwStart);
         if (!strLine.empty() && strLine.back() == '\r')
             strLine.pop_back();
-        texts.push_back(strLine.size() > 26 ? strLine.substr(26) : strLine);
+        texts.push_back(strLine.size() > 26 && strLine[0] != '\t' ? strLine.substr(26) : strLine);
         dwStart = dwEnd + 1;
     }
     return texts;
